@@ -1,0 +1,15 @@
+#pragma once
+// Clip players and animators, advanced once per frame before the after-frame phase.
+namespace pf {
+class World;
+
+class Animation {
+public:
+    explicit Animation(World& w);
+    ~Animation();
+    void advance(double dt);
+
+private:
+    World& world_;
+};
+}  // namespace pf

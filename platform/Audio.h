@@ -1,0 +1,14 @@
+#pragma once
+// Sound sources, clips and the listener; a null backend without a device.
+namespace pf {
+class World;
+
+class Audio {
+public:
+    explicit Audio(World& w);
+    ~Audio();
+
+private:
+    World& world_;
+};
+}  // namespace pf

@@ -1,0 +1,426 @@
+#pragma once
+// Per-class description of a component: its name, base, public fields (name, type,
+// default) and message handlers. One description serves scene files, templates,
+// debugging and the network.
+//
+//   class Patrol : public pf::Component {
+//   public:
+//       float speed = 2;
+//       std::vector<pf::Ref<pf::GameObject>> waypoints;
+//       void update() override;
+//       void Stop();
+//       static void describe(pf::ClassBuilder<Patrol>& c) {
+//           c.field("speed", &Patrol::speed);
+//           c.field("waypoints", &Patrol::waypoints);
+//           c.message("Stop", &Patrol::Stop);
+//       }
+//   };
+//   PF_COMPONENT(Patrol)            // in the .cpp
+//   PF_COMPONENT_BASE(Sub, Patrol)  // a subclass that extends a registered base
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Curve.h"
+#include "platform/Object.h"
+#include "platform/Value.h"
+
+namespace pf {
+
+using Json = nlohmann::json;
+
+// Thrown while reading a field; the loader adds file, object and component.
+struct FieldError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What a field reader may ask of the file being loaded.
+class ReadContext {
+public:
+    virtual ~ReadContext() = default;
+    // An object by path ("Hero/Camera"): within the file first, then the world.
+    virtual GameObject* findObject(std::string_view path) = 0;
+};
+
+// Phase bits: which lifecycle entry points a class overrides.
+enum Phase : uint32_t {
+    PhaseUpdate = 1u << 0,
+    PhaseFixedUpdate = 1u << 1,
+    PhaseLateUpdate = 1u << 2,
+    PhaseGUI = 1u << 3,
+};
+
+struct FieldInfo {
+    std::string name;
+    std::string type;  // readable type name ("float", "Vec3", "Ref<GameObject>", ...)
+    std::function<void(Component&, const Json&, ReadContext&)> read;
+    std::function<Json(const Component&)> write;
+    Json defaultValue;
+};
+
+struct MessageInfo {
+    std::string name;
+    std::string argType;  // "" for none
+    std::function<void(Component&, const Value&)> call;
+};
+
+struct ClassInfo {
+    std::string name;
+    std::string baseName;  // "" for none; resolved by name so registration order does not matter
+    int executionRank = 0;
+    uint32_t phases = 0;
+    std::function<std::unique_ptr<Component>()> create;  // null for abstract bases
+    std::vector<FieldInfo> fields;
+    std::map<std::string, MessageInfo, std::less<>> messages;
+
+    const ClassInfo* base() const;
+    bool isA(const ClassInfo& other) const;
+    bool isA(std::string_view className) const;
+    const FieldInfo* findField(std::string_view n) const;
+    const MessageInfo* findMessage(std::string_view n) const;
+    // Every field, base classes first.
+    std::vector<const FieldInfo*> allFields() const;
+};
+
+namespace classes {
+const ClassInfo* find(std::string_view name);
+ClassInfo& add(std::string name, const std::type_info& type);
+const ClassInfo* find(const std::type_info& type);
+// Generic description for a component type that was never registered.
+const ClassInfo& unregistered();
+std::vector<const ClassInfo*> all();
+}  // namespace classes
+
+// ---- enumerations by name ----------------------------------------------------------
+// Specialise to let scene files name enum values: template<> inline constexpr
+// std::array pf::enumNames<MyEnum> = {"A", "B"}; (index = underlying value)
+template <class E>
+inline constexpr std::array<const char*, 0> enumNames{};
+
+// ---- field codecs --------------------------------------------------------------------
+template <class T, class = void>
+struct FieldCodec;
+
+std::string jsonKind(const Json& j);
+
+#define PF_EXPECT(cond, what) \
+    do {                      \
+        if (!(cond)) throw FieldError(std::string("expected ") + (what) + ", got " + jsonKind(j)); \
+    } while (0)
+
+template <>
+struct FieldCodec<bool> {
+    static constexpr const char* name = "bool";
+    static void read(bool& v, const Json& j, ReadContext&) {
+        PF_EXPECT(j.is_boolean(), "true or false");
+        v = j.get<bool>();
+    }
+    static Json write(const bool& v) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static constexpr const char* name = "int";
+    static void read(T& v, const Json& j, ReadContext&) {
+        PF_EXPECT(j.is_number_integer() || (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>()))),
+                  "an integer");
+        int64_t x = j.is_number_integer() ? j.get<int64_t>() : int64_t(j.get<double>());
+        if (x < int64_t(std::numeric_limits<T>::min()) || x > int64_t(std::numeric_limits<T>::max()))
+            throw FieldError("integer " + std::to_string(x) + " out of range");
+        v = T(x);
+    }
+    static Json write(const T& v) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static constexpr const char* name = "float";
+    static void read(T& v, const Json& j, ReadContext&) {
+        PF_EXPECT(j.is_number(), "a number");
+        v = T(j.get<double>());
+        if (!std::isfinite(v)) throw FieldError("number is not finite");
+    }
+    static Json write(const T& v) { return v; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static constexpr const char* name = "string";
+    static void read(std::string& v, const Json& j, ReadContext&) {
+        PF_EXPECT(j.is_string(), "a string");
+        v = j.get<std::string>();
+    }
+    static Json write(const std::string& v) { return v; }
+};
+
+// Vectors, quaternions (as Euler degrees [x,y,z] or [x,y,z,w]) and colours (RGBA in 0..1).
+void readFloats(const Json& j, float* out, size_t n, size_t minN, const char* what);
+
+template <>
+struct FieldCodec<Vec2> {
+    static constexpr const char* name = "Vec2";
+    static void read(Vec2& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 2, 2, "[x, y]"); }
+    static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static constexpr const char* name = "Vec3";
+    static void read(Vec3& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 3, 3, "[x, y, z]"); }
+    static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+};
+template <>
+struct FieldCodec<Vec4> {
+    static constexpr const char* name = "Vec4";
+    static void read(Vec4& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 4, 4, "[x, y, z, w]"); }
+    static Json write(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+template <>
+struct FieldCodec<Quat> {
+    static constexpr const char* name = "Quat";
+    static void read(Quat& v, const Json& j, ReadContext&);
+    static Json write(const Quat& v);
+};
+template <>
+struct FieldCodec<Color> {
+    static constexpr const char* name = "Color";
+    static void read(Color& v, const Json& j, ReadContext&);
+    static Json write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static constexpr const char* name = "enum";
+    static void read(E& v, const Json& j, ReadContext&) {
+        using U = std::underlying_type_t<E>;
+        if (j.is_number_integer()) {
+            v = E(U(j.get<int64_t>()));
+            return;
+        }
+        PF_EXPECT(j.is_string(), "an enum name or number");
+        const auto& names = enumNames<E>;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (j.get<std::string>() == names[i]) {
+                v = E(U(i));
+                return;
+            }
+        throw FieldError("unknown value \"" + j.get<std::string>() + "\"");
+    }
+    static Json write(const E& v) {
+        const auto& names = enumNames<E>;
+        auto i = size_t(v);
+        if (i < names.size()) return names[i];
+        return int64_t(v);
+    }
+};
+
+template <>
+struct FieldCodec<Ref<GameObject>> {
+    static constexpr const char* name = "Ref<GameObject>";
+    static void read(Ref<GameObject>& v, const Json& j, ReadContext& ctx);
+    static Json write(const Ref<GameObject>& v);
+};
+
+// A component reference: "path" (first component of the type there) or null.
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static constexpr const char* name = "Ref<Component>";
+    static void read(Ref<T>& v, const Json& j, ReadContext& ctx) {
+        if (j.is_null()) {
+            v = nullptr;
+            return;
+        }
+        PF_EXPECT(j.is_string(), "an object path");
+        GameObject* o = ctx.findObject(j.get<std::string>());
+        if (!o) throw FieldError("no object \"" + j.get<std::string>() + "\"");
+        T* c = o->getComponent<T>();
+        if (!c) throw FieldError("object \"" + j.get<std::string>() + "\" has no component of the field's type");
+        v = c;
+    }
+    static Json write(const Ref<T>& v) {
+        T* c = v.get();
+        if (!c) return nullptr;
+        return c->transform().path();
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static constexpr const char* name = "list";
+    static void read(std::vector<T>& v, const Json& j, ReadContext& ctx) {
+        PF_EXPECT(j.is_array(), "a list");
+        std::vector<T> out(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                FieldCodec<T>::read(out[i], j[i], ctx);
+            } catch (const FieldError& e) {
+                throw FieldError("item " + std::to_string(i) + ": " + e.what());
+            }
+        }
+        v = std::move(out);
+    }
+    static Json write(const std::vector<T>& v) {
+        Json a = Json::array();
+        for (auto& x : v) a.push_back(FieldCodec<T>::write(x));
+        return a;
+    }
+};
+
+template <>
+struct FieldCodec<AnimationCurve> {
+    static constexpr const char* name = "AnimationCurve";
+    // [[time, value], ...] with smooth tangents, or [[time, value, in, out], ...]
+    static void read(AnimationCurve& v, const Json& j, ReadContext&);
+    static Json write(const AnimationCurve& v);
+};
+
+#undef PF_EXPECT
+
+// ---- class builder -------------------------------------------------------------------
+namespace detail {
+template <class A>
+bool fromValue(const Value& v, A& out);
+}  // namespace detail
+
+template <class T>
+class ClassBuilder {
+public:
+    ClassBuilder(ClassInfo& info, const T* probe) : info_(info), probe_(probe) {}
+
+    template <class M, class Owner>
+    ClassBuilder& field(std::string name, M Owner::*member) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = FieldCodec<M>::name;
+        f.read = [member](Component& c, const Json& j, ReadContext& ctx) {
+            FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
+        };
+        f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
+        if (probe_) f.defaultValue = FieldCodec<M>::write(probe_->*member);
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class Owner>
+    ClassBuilder& message(std::string name, void (Owner::*fn)()) {
+        MessageInfo m;
+        m.name = name;
+        m.call = [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); };
+        info_.messages[std::move(name)] = std::move(m);
+        return *this;
+    }
+    template <class Owner, class A>
+    ClassBuilder& message(std::string name, void (Owner::*fn)(A)) {
+        using Arg = std::remove_cvref_t<A>;
+        MessageInfo m;
+        m.name = name;
+        m.argType = typeid(Arg).name();
+        std::string n = name;
+        m.call = [fn, n](Component& c, const Value& v) {
+            Arg a{};
+            if (!detail::fromValue(v, a)) {
+                messageArgumentMismatch(c, n, v);
+                return;
+            }
+            (static_cast<T&>(c).*fn)(a);
+        };
+        info_.messages[std::move(name)] = std::move(m);
+        return *this;
+    }
+
+    ClassBuilder& executionRank(int rank) {
+        info_.executionRank = rank;
+        return *this;
+    }
+
+    static void messageArgumentMismatch(Component& c, const std::string& name, const Value& v);
+
+private:
+    ClassInfo& info_;
+    const T* probe_;
+};
+
+void reportMessageArgumentMismatch(Component& c, const std::string& name, const Value& v);
+template <class T>
+void ClassBuilder<T>::messageArgumentMismatch(Component& c, const std::string& name, const Value& v) {
+    reportMessageArgumentMismatch(c, name, v);
+}
+
+namespace detail {
+template <class A>
+bool fromValue(const Value& v, A& out) {
+    if (auto* p = std::get_if<A>(&v)) {
+        out = *p;
+        return true;
+    }
+    if constexpr (std::is_same_v<A, float>) {
+        if (auto* i = std::get_if<int>(&v)) {
+            out = float(*i);
+            return true;
+        }
+    }
+    if constexpr (std::is_same_v<A, Value>) {
+        out = v;
+        return true;
+    }
+    if constexpr (std::is_pointer_v<A> && std::is_base_of_v<Component, std::remove_pointer_t<A>>) {
+        if (auto* r = std::get_if<Ref<Component>>(&v)) {
+            out = dynamic_cast<A>(r->get());
+            return out != nullptr || !*r;
+        }
+    }
+    if constexpr (std::is_same_v<A, GameObject*>) {
+        if (auto* r = std::get_if<Ref<GameObject>>(&v)) {
+            out = r->get();
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace detail
+
+template <class T>
+uint32_t phasesOf() {
+    uint32_t p = 0;
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) p |= PhaseUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) p |= PhaseFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) p |= PhaseLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::onGUI), void (Component::*)()>) p |= PhaseGUI;
+    return p;
+}
+
+template <class T>
+const ClassInfo& registerClass(std::string name, std::string baseName = {}) {
+    ClassInfo& info = classes::add(std::move(name), typeid(T));
+    info.baseName = std::move(baseName);
+    info.phases = phasesOf<T>();
+    std::unique_ptr<T> probe;
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+        info.create = [] { return std::unique_ptr<Component>(new T()); };
+        probe = std::make_unique<T>();
+    }
+    if constexpr (requires(ClassBuilder<T>& b) { T::describe(b); }) {
+        ClassBuilder<T> b(info, probe.get());
+        T::describe(b);
+    }
+    return info;
+}
+
+}  // namespace pf
+
+#define PF_COMPONENT(T)                                                                        \
+    namespace {                                                                                \
+    [[maybe_unused]] const ::pf::ClassInfo& pf_registered_##T = ::pf::registerClass<T>(#T);    \
+    }
+#define PF_COMPONENT_BASE(T, B)                                                                \
+    namespace {                                                                                \
+    [[maybe_unused]] const ::pf::ClassInfo& pf_registered_##T = ::pf::registerClass<T>(#T, #B); \
+    }

@@ -1,0 +1,16 @@
+#pragma once
+// Keys, buttons, axes, pointer and touches; a scripted backend for tests and demos.
+namespace pf {
+class World;
+
+class Input {
+public:
+    explicit Input(World& w);
+    ~Input();
+    void beginFrame(double dt);
+    void endFrame();
+
+private:
+    World& world_;
+};
+}  // namespace pf

@@ -1,0 +1,31 @@
+#pragma once
+// The engine log: info, warning, error. Tests capture what was written.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pf {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogEntry {
+    LogLevel level;
+    std::string text;
+};
+
+namespace log {
+void info(std::string_view text);
+void warning(std::string_view text);
+void error(std::string_view text);
+void write(LogLevel level, std::string_view text);
+
+// Everything logged since the last clear (kept in memory, bounded).
+const std::vector<LogEntry>& entries();
+void clear();
+bool contains(std::string_view text);
+size_t count(std::string_view text);
+// Whether entries are also printed to stderr (on by default; tests switch it off).
+void setEcho(bool on);
+}  // namespace log
+
+}  // namespace pf

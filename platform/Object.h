@@ -1,0 +1,223 @@
+#pragma once
+// Scene objects and their transforms.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Ref.h"
+#include "platform/Value.h"
+
+namespace pf {
+
+class Component;
+class GameObject;
+struct ClassInfo;
+
+enum class Space { Self, World };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    GameObject& gameObject() const { return owner_; }
+
+    // Local pose.
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const Vec3& p);
+    void setLocalRotation(const Quat& q);
+    void setLocalScale(const Vec3& s);
+    Vec3 localEulerAngles() const;
+    void setLocalEulerAngles(const Vec3& e);
+
+    // World pose.
+    Vec3 position() const;
+    Quat rotation() const;
+    void setPosition(const Vec3& p);
+    void setRotation(const Quat& q);
+    void setPositionAndRotation(const Vec3& p, const Quat& q);
+    Vec3 eulerAngles() const;
+    void setEulerAngles(const Vec3& e);
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const;
+    Vec3 right() const;
+    Vec3 up() const;
+    void setForward(const Vec3& f);
+    void setUp(const Vec3& u);
+
+    Mat4 localToWorldMatrix() const;
+    Mat4 worldToLocalMatrix() const;
+    Vec3 transformPoint(const Vec3& p) const;
+    Vec3 inverseTransformPoint(const Vec3& p) const;
+    Vec3 transformDirection(const Vec3& d) const;  // rotation only
+    Vec3 inverseTransformDirection(const Vec3& d) const;
+    Vec3 transformVector(const Vec3& v) const;  // rotation and scale
+    Vec3 inverseTransformVector(const Vec3& v) const;
+
+    void translate(const Vec3& v, Space space = Space::Self);
+    void translate(const Vec3& v, const Transform& relativeTo);
+    void rotate(const Vec3& eulerDegrees, Space space = Space::Self);
+    void rotate(const Vec3& axis, float degrees, Space space = Space::Self);
+    void rotateAround(const Vec3& point, const Vec3& axis, float degrees);
+    void lookAt(const Vec3& worldPoint, const Vec3& worldUp = vec::up);
+    void lookAt(const Transform& target, const Vec3& worldUp = vec::up);
+
+    Transform* parent() const;
+    // Keeps the world pose by default; otherwise keeps the local values.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    Transform* root();
+    size_t childCount() const { return children_.size(); }
+    Transform& child(size_t i) const;
+    const std::vector<GameObject*>& children() const { return children_; }
+    // Direct child by name; "A/B" walks down.
+    Transform* find(std::string_view path) const;
+    bool isChildOf(const Transform& ancestor) const;
+    size_t siblingIndex() const;
+    void setSiblingIndex(size_t i);
+    // "/A/B/C"
+    std::string path() const;
+    // Depth first, this object first.
+    void descendants(std::vector<GameObject*>& out, bool includeSelf = true) const;
+
+    // Bumped on every change of this transform or an ancestor; physics uses it to
+    // notice teleports.
+    uint64_t version() const;
+
+private:
+    friend class GameObject;
+    friend class World;
+    void changed();
+    GameObject& owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    uint64_t version_ = 1;
+};
+
+class GameObject : public Entity {
+public:
+    explicit GameObject(std::string name);
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+
+    int layer() const { return layer_; }
+    void setLayer(int layer);
+    void setLayerRecursively(int layer);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+    void setActiveRecursively(bool active);
+    bool compareTag(std::string_view t) const { return tag == t; }
+
+    // Survives scene loads (applies to the root it belongs to).
+    void dontDestroyOnLoad();
+    bool keptAcrossLoads() const;
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <class T, class... Args>
+    T* addComponent(Args&&... args);
+    // By registered class name; null (and an error logged) when unknown.
+    Component* addComponent(std::string_view className);
+
+    template <class T>
+    T* getComponent() const;
+    Component* getComponent(std::string_view className) const;
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getComponentInParent() const;
+    template <class T>
+    std::vector<T*> getComponents() const;
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+
+    // Every component of this object that handles the message (disabled ones too).
+    void sendMessage(std::string_view message, const Value& arg = {});
+    // This object and its descendants.
+    void broadcastMessage(std::string_view message, const Value& arg = {});
+    // This object and its ancestors.
+    void sendMessageUpwards(std::string_view message, const Value& arg = {});
+
+private:
+    friend class World;
+    friend class Transform;
+    void addExisting(std::unique_ptr<Component> c);
+    void refreshActive(bool parentActive);
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool keep_ = false;
+    Transform transform_{*this};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace pf
+
+#include "platform/Component.h"
+
+namespace pf {
+
+template <class T, class... Args>
+T* GameObject::addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    addExisting(std::move(c));
+    return raw;
+}
+
+template <class T>
+T* GameObject::getComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (GameObject* ch : transform_.children())
+        if (auto* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->transform_.parent_)
+        if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) out.push_back(t);
+    return out;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+    std::vector<GameObject*> all;
+    transform_.descendants(all);
+    std::vector<T*> out;
+    for (GameObject* o : all) {
+        if (!includeInactive && !o->activeInHierarchy_) continue;
+        for (auto* t : o->getComponents<T>()) out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace pf

@@ -1,0 +1,15 @@
+#pragma once
+// Everything components set for drawing, stored as readable data.
+namespace pf {
+class World;
+
+class Rendering {
+public:
+    explicit Rendering(World& w);
+    ~Rendering();
+    void endFrame();
+
+private:
+    World& world_;
+};
+}  // namespace pf

@@ -1,0 +1,15 @@
+#pragma once
+// Scene and template files, the level registry and deferred level loads.
+namespace pf {
+class World;
+
+class Scenes {
+public:
+    explicit Scenes(World& w);
+    ~Scenes();
+    void applyPendingLoad();
+
+private:
+    World& world_;
+};
+}  // namespace pf
