@@ -10,6 +10,6 @@ public:
     void advance(double dt);
 
 private:
-    World& world_;
+    [[maybe_unused]] World& world_;
 };
 }  // namespace pf

@@ -9,6 +9,6 @@ public:
     ~Audio();
 
 private:
-    World& world_;
+    [[maybe_unused]] World& world_;
 };
 }  // namespace pf

@@ -11,6 +11,6 @@ public:
     void endFrame();
 
 private:
-    World& world_;
+    [[maybe_unused]] World& world_;
 };
 }  // namespace pf

@@ -13,6 +13,6 @@ public:
     void step(double dt);
 
 private:
-    World& world_;
+    [[maybe_unused]] World& world_;
 };
 }  // namespace pf

@@ -10,6 +10,6 @@ public:
     void applyPendingLoad();
 
 private:
-    World& world_;
+    [[maybe_unused]] World& world_;
 };
 }  // namespace pf
