@@ -69,7 +69,9 @@ int AnimationCurve::addKey(const Keyframe& key) {
     if (!std::isfinite(key.time)) return -1;
     const auto at = std::lower_bound(keys_.begin(), keys_.end(), key, byTime);
     if (at != keys_.end() && at->time == key.time) return -1;
-    return static_cast<int>(keys_.insert(at, key) - keys_.begin());
+    // begin() only after the insert: it may reallocate.
+    const auto it = keys_.insert(at, key);
+    return static_cast<int>(it - keys_.begin());
 }
 
 int AnimationCurve::addKey(float time, float value) {
