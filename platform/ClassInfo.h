@@ -48,6 +48,9 @@ public:
     virtual ~ReadContext() = default;
     // An object by path ("Hero/Camera"): within the file first, then the world.
     virtual GameObject* findObject(std::string_view path) = 0;
+    // The world being loaded into, for lookups by name (materials, textures, meshes);
+    // null means World::current().
+    virtual World* world() { return nullptr; }
 };
 
 // Phase bits: which lifecycle entry points a class overrides.
@@ -193,6 +196,13 @@ struct FieldCodec<Color> {
     static constexpr const char* name = "Color";
     static void read(Color& v, const Json& j, ReadContext&);
     static Json write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+};
+// Rectangles as [x, y, width, height].
+template <>
+struct FieldCodec<Rect> {
+    static constexpr const char* name = "Rect";
+    static void read(Rect& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 4, 4, "[x, y, width, height]"); }
+    static Json write(const Rect& v) { return Json::array({v.x, v.y, v.width, v.height}); }
 };
 
 template <class E>

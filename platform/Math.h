@@ -121,6 +121,27 @@ Mat4 trs(const Vec3& t, const Quat& r, const Vec3& s);
 Vec3 transformPoint(const Mat4& m, const Vec3& p);
 Vec3 transformVector(const Mat4& m, const Vec3& v);
 
+// Axis-aligned rectangle (x, y = min corner). Which way y grows depends on the user:
+// screen pixels are bottom-left, immediate-mode GUI rectangles top-left.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    constexpr Rect() = default;
+    constexpr Rect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
+    bool operator==(const Rect&) const = default;
+    float xMin() const { return x; }
+    float yMin() const { return y; }
+    float xMax() const { return x + width; }
+    float yMax() const { return y + height; }
+    Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    Vec2 size() const { return {width, height}; }
+    // Min edges inclusive, max edges exclusive; negative sizes are treated as flipped.
+    bool contains(const Vec2& p) const {
+        float x0 = std::fmin(x, x + width), x1 = std::fmax(x, x + width);
+        float y0 = std::fmin(y, y + height), y1 = std::fmax(y, y + height);
+        return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1;
+    }
+};
+
 // sRGB to linear, per channel (alpha kept).
 Color toLinear(const Color& c);
 Color fromHsv(float h, float s, float v);

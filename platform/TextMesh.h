@@ -1,0 +1,45 @@
+#pragma once
+// Text drawn in the world as a mesh: the text and how it is laid out.
+#include <string>
+
+#include "platform/ClassInfo.h"
+#include "platform/Component.h"
+
+namespace pf {
+
+// Where the text's origin sits relative to its block.
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight
+};
+template <>
+inline constexpr std::array enumNames<TextAnchor> = {"UpperLeft", "UpperCenter", "UpperRight",
+                                                     "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                                     "LowerLeft", "LowerCenter", "LowerRight"};
+
+enum class TextAlignment { Left, Center, Right };
+template <>
+inline constexpr std::array enumNames<TextAlignment> = {"Left", "Center", "Right"};
+
+// Fractions (0, 0.5 or 1) of the block's width and height from its left / top edge.
+Vec2 anchorFraction(TextAnchor a);
+
+class TextMesh : public Component {
+public:
+    std::string text;
+    std::string font;   // font by name ("" = the default font)
+    int fontSize = 0;   // 0 = the font's own size
+    float characterSize = 1;
+    float lineSpacing = 1;
+    float offsetZ = 0;
+    float tabSize = 4;
+    bool richText = true;
+    TextAnchor anchor = TextAnchor::UpperLeft;
+    TextAlignment alignment = TextAlignment::Left;
+    Color color{1, 1, 1, 1};
+
+    static void describe(ClassBuilder<TextMesh>& c);
+};
+
+}  // namespace pf

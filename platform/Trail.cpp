@@ -1,0 +1,96 @@
+#include "platform/Trail.h"
+
+#include "platform/Log.h"
+#include "platform/Rendering.h"
+#include "platform/World.h"
+
+namespace pf {
+
+namespace {
+Bounds boundsOf(const std::vector<Vec3>& pts, float pad, const Vec3& fallback) {
+    if (pts.empty()) return {fallback, Vec3(0)};
+    Vec3 lo = pts[0], hi = pts[0];
+    for (auto& p : pts) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f + Vec3(pad)};
+}
+}  // namespace
+
+// ---- TrailRenderer -----------------------------------------------------------------------------
+
+void TrailRenderer::advance(double now) {
+    while (!points_.empty() && now - points_.front().time > double(time)) points_.pop_front();
+    if (autodestruct && hadPoints_ && points_.empty()) {
+        if (!gameObject().destroyRequested()) world().destroy(&gameObject());
+        return;
+    }
+    Vec3 pos = transform().position();
+    if (points_.empty() || distance(points_.back().position, pos) >= minVertexDistance) points_.push_back({pos, now});
+    hadPoints_ = true;
+}
+
+Bounds TrailRenderer::bounds() const {
+    std::vector<Vec3> pts;
+    for (auto& p : points_) pts.push_back(p.position);
+    pts.push_back(transform().position());
+    return boundsOf(pts, std::max(startWidth, endWidth) * 0.5f, transform().position());
+}
+
+void TrailRenderer::onEnable() {
+    Renderer::onEnable();
+    world().rendering().addSimulated(*this);
+}
+
+void TrailRenderer::onDisable() {
+    Renderer::onDisable();
+    world().rendering().removeSimulated(*this);
+}
+
+void TrailRenderer::describe(ClassBuilder<TrailRenderer>& c) {
+    c.field("time", &TrailRenderer::time);
+    c.field("startWidth", &TrailRenderer::startWidth);
+    c.field("endWidth", &TrailRenderer::endWidth);
+    c.field("minVertexDistance", &TrailRenderer::minVertexDistance);
+    c.field("autodestruct", &TrailRenderer::autodestruct);
+}
+PF_COMPONENT_BASE(TrailRenderer, Renderer)
+
+// ---- LineRenderer --------------------------------------------------------------------------------
+
+void LineRenderer::setPosition(int index, const Vec3& p) {
+    if (index < 0 || index >= int(positions.size())) {
+        log::error("LineRenderer on \"" + gameObject().name + "\": position index " + std::to_string(index) +
+                   " out of range 0.." + std::to_string(int(positions.size()) - 1));
+        return;
+    }
+    positions[size_t(index)] = p;
+}
+
+float LineRenderer::widthAt(float t) const { return lerp(startWidth, endWidth, t); }
+Color LineRenderer::colorAt(float t) const { return lerp(startColor, endColor, t); }
+
+std::vector<Vec3> LineRenderer::worldPositions() const {
+    if (useWorldSpace) return positions;
+    std::vector<Vec3> out;
+    out.reserve(positions.size());
+    for (auto& p : positions) out.push_back(transform().transformPoint(p));
+    return out;
+}
+
+Bounds LineRenderer::bounds() const {
+    return boundsOf(worldPositions(), std::max(startWidth, endWidth) * 0.5f, transform().position());
+}
+
+void LineRenderer::describe(ClassBuilder<LineRenderer>& c) {
+    c.field("positions", &LineRenderer::positions);
+    c.field("useWorldSpace", &LineRenderer::useWorldSpace);
+    c.field("startWidth", &LineRenderer::startWidth);
+    c.field("endWidth", &LineRenderer::endWidth);
+    c.field("startColor", &LineRenderer::startColor);
+    c.field("endColor", &LineRenderer::endColor);
+}
+PF_COMPONENT_BASE(LineRenderer, Renderer)
+
+}  // namespace pf
