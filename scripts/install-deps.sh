@@ -6,6 +6,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config
   libbullet-dev nlohmann-json3-dev libglm-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
 )
 
 missing=()

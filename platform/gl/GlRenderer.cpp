@@ -1,0 +1,756 @@
+#include "platform/gl/GlRenderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <set>
+
+#include "platform/Camera.h"
+#include "platform/Light.h"
+#include "platform/Log.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Particles.h"
+#include "platform/Rendering.h"
+#include "platform/World.h"
+#include "platform/gl/GlContext.h"
+
+namespace pf::gl {
+
+// ---- pure pieces ------------------------------------------------------------------------------
+
+PixelRect viewportPixels(const Rect& r, int width, int height) {
+    // Negative sizes mean a flipped rectangle; normalise, then clip to the unit square.
+    float x0 = std::fmin(r.x, r.x + r.width), x1 = std::fmax(r.x, r.x + r.width);
+    float y0 = std::fmin(r.y, r.y + r.height), y1 = std::fmax(r.y, r.y + r.height);
+    auto clip = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f; };
+    x0 = clip(x0), x1 = clip(x1), y0 = clip(y0), y1 = clip(y1);
+    int px0 = int(std::nearbyint(x0 * float(width))), px1 = int(std::nearbyint(x1 * float(width)));
+    int py0 = int(std::nearbyint(y0 * float(height))), py1 = int(std::nearbyint(y1 * float(height)));
+    return {px0, py0, std::max(0, px1 - px0), std::max(0, py1 - py0)};
+}
+
+bool layerInMask(uint32_t mask, int layer) { return layer >= 0 && layer < 32 && ((mask >> unsigned(layer)) & 1u); }
+
+void sortDrawItems(std::vector<DrawItem>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        bool transparent = a.queue >= renderQueue::Transparent;
+        if (transparent) {
+            if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
+            if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+            if (a.distance != b.distance) return a.distance > b.distance;
+        } else if (a.distance != b.distance) {
+            return a.distance < b.distance;
+        }
+        return a.sequence < b.sequence;
+    });
+}
+
+ProgramKind programKindFor(std::string_view name) {
+    auto starts = [&](std::string_view p) { return name.substr(0, p.size()) == p; };
+    if (starts("Particles/")) {
+        if (name.find("Additive") != std::string_view::npos) return ProgramKind::ParticleAdditive;
+        return ProgramKind::Particle;
+    }
+    if (starts("Unlit/") || name.find("/Unlit") != std::string_view::npos || name == "Unlit") return ProgramKind::Unlit;
+    return ProgramKind::Lit;
+}
+
+// ---- GL plumbing ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxLights = 8;
+
+const char* kVertexSource = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform mat3 u_normalMatrix;
+uniform vec4 u_uvTransform;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_depth;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    vec4 view = u_view * world;
+    v_world = world.xyz;
+    v_normal = u_normalMatrix * a_normal;
+    v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
+    v_color = a_color;
+    v_depth = view.z;
+    gl_Position = u_projection * view;
+}
+)";
+
+// Lambert lighting in the colour space the values come in; fog by camera-space depth.
+const char* kFragmentSource = R"(#version 300 es
+precision highp float;
+const int MAX_LIGHTS = 8;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in float v_depth;
+uniform vec4 u_color;
+uniform sampler2D u_mainTex;
+uniform int u_lit;
+uniform int u_vertexColor;
+uniform vec3 u_ambient;
+uniform int u_lightCount;
+uniform vec4 u_lightPosition[MAX_LIGHTS]; // w == 0: xyz is the direction towards the light
+uniform vec3 u_lightColor[MAX_LIGHTS];
+uniform vec4 u_lightSpot[MAX_LIGHTS];     // xyz: spot axis; w: cos of the half angle, -2 for none
+uniform float u_lightRange[MAX_LIGHTS];
+uniform int u_fogMode;                    // 0 off, 1 linear, 2 exp, 3 exp squared
+uniform vec4 u_fogColor;
+uniform vec3 u_fogParams;                 // start, end, density
+out vec4 o_color;
+void main() {
+    vec4 albedo = u_color * texture(u_mainTex, v_uv);
+    if (u_vertexColor != 0) albedo *= v_color;
+    vec3 rgb = albedo.rgb;
+    if (u_lit != 0) {
+        float len = length(v_normal);
+        vec3 n = len > 1e-6 ? v_normal / len : vec3(0.0, 1.0, 0.0);
+        vec3 light = u_ambient;
+        for (int i = 0; i < MAX_LIGHTS; ++i) {
+            if (i >= u_lightCount) break;
+            vec3 l = u_lightPosition[i].xyz;
+            float atten = 1.0;
+            if (u_lightPosition[i].w != 0.0) {
+                vec3 d = u_lightPosition[i].xyz - v_world;
+                float dist = length(d);
+                l = dist > 1e-5 ? d / dist : vec3(0.0, 1.0, 0.0);
+                float r = dist / max(u_lightRange[i], 1e-5);
+                atten = clamp(1.0 - r * r, 0.0, 1.0);
+                atten *= atten;
+                if (u_lightSpot[i].w > -1.5) {
+                    float c = dot(-l, u_lightSpot[i].xyz);
+                    atten *= smoothstep(u_lightSpot[i].w, mix(u_lightSpot[i].w, 1.0, 0.25), c);
+                }
+            }
+            light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
+        }
+        rgb *= light;
+    }
+    if (u_fogMode != 0) {
+        float z = max(v_depth, 0.0);
+        float f;
+        if (u_fogMode == 1) f = (u_fogParams.y - z) / max(u_fogParams.y - u_fogParams.x, 1e-5);
+        else if (u_fogMode == 2) f = exp(-u_fogParams.z * z);
+        else f = exp(-(u_fogParams.z * z) * (u_fogParams.z * z));
+        rgb = mix(u_fogColor.rgb, rgb, clamp(f, 0.0, 1.0));
+    }
+    o_color = vec4(rgb, albedo.a);
+}
+)";
+
+GLuint compile(GLenum type, const char* src, std::string& why) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048] = {};
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        why = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+struct Program {
+    GLuint id = 0;
+    GLint model = -1, view = -1, projection = -1, normalMatrix = -1, uvTransform = -1;
+    GLint color = -1, mainTex = -1, lit = -1, vertexColor = -1, ambient = -1;
+    GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightSpot = -1, lightRange = -1;
+    GLint fogMode = -1, fogColor = -1, fogParams = -1;
+
+    bool build(std::string& why) {
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertexSource, why);
+        if (!vs) return false;
+        GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentSource, why);
+        if (!fs) {
+            glDeleteShader(vs);
+            return false;
+        }
+        id = glCreateProgram();
+        glAttachShader(id, vs);
+        glAttachShader(id, fs);
+        glLinkProgram(id);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buf[2048] = {};
+            glGetProgramInfoLog(id, sizeof buf, nullptr, buf);
+            why = std::string("link: ") + buf;
+            glDeleteProgram(id);
+            id = 0;
+            return false;
+        }
+        auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
+        model = u("u_model"), view = u("u_view"), projection = u("u_projection");
+        normalMatrix = u("u_normalMatrix"), uvTransform = u("u_uvTransform");
+        color = u("u_color"), mainTex = u("u_mainTex"), lit = u("u_lit"), vertexColor = u("u_vertexColor");
+        ambient = u("u_ambient"), lightCount = u("u_lightCount"), lightPosition = u("u_lightPosition");
+        lightColor = u("u_lightColor"), lightSpot = u("u_lightSpot"), lightRange = u("u_lightRange");
+        fogMode = u("u_fogMode"), fogColor = u("u_fogColor"), fogParams = u("u_fogParams");
+        return true;
+    }
+};
+
+// Interleaved vertex: position, normal, uv, colour.
+struct Vertex {
+    float p[3];
+    float n[3];
+    float uv[2];
+    float c[4];
+};
+
+void setupVertexLayout() {
+    auto stride = GLsizei(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, p)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, n)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, c)));
+}
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> source;
+    uint32_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;  // 0: nothing drawable (empty or rejected mesh)
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> source;
+    uint64_t version = 0;
+    GLuint id = 0;
+    bool mipmaps = false;
+    TextureWrapMode wrap = TextureWrapMode::Repeat;
+    FilterMode filter = FilterMode::Bilinear;
+    bool paramsSet = false;
+};
+
+struct LightData {
+    Vec4 position;  // w 0: direction towards the light
+    Vec3 color;
+    Vec4 spot;
+    float range;
+    uint32_t mask;
+    bool directional;
+};
+
+struct MaterialState {
+    ProgramKind kind = ProgramKind::Lit;
+    Color color{1, 1, 1, 1};
+    Texture* texture = nullptr;
+    TexturePtr textureRef;
+    Vec4 uvTransform{1, 1, 0, 0};
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    bool ok = false;
+    Program program;
+    GLuint whiteTexture = 0;
+    GLuint particleVao = 0, particleVbo = 0, particleIbo = 0;
+    std::map<const Mesh*, GpuMesh> meshes;
+    std::map<uint64_t, GpuTexture> textures;
+    std::vector<LightData> lights;
+    std::vector<Vertex> scratchVertices;
+    std::vector<uint32_t> scratchIndices;
+
+    void release() {
+        for (auto& [k, m] : meshes) destroy(m);
+        meshes.clear();
+        for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+        textures.clear();
+        if (program.id) glDeleteProgram(program.id);
+        if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+        if (particleVao) glDeleteVertexArrays(1, &particleVao);
+        if (particleVbo) glDeleteBuffers(1, &particleVbo);
+        if (particleIbo) glDeleteBuffers(1, &particleIbo);
+        program.id = whiteTexture = particleVao = particleVbo = particleIbo = 0;
+    }
+
+    static void destroy(GpuMesh& m) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ibo) glDeleteBuffers(1, &m.ibo);
+        m.vao = m.vbo = m.ibo = 0;
+    }
+
+    // Drops GPU copies whose source is gone.
+    void prune() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.source.expired()) {
+                destroy(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (it->second.source.expired()) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    GpuMesh* meshFor(const MeshPtr& mesh, FrameStats& stats) {
+        auto it = meshes.find(mesh.get());
+        // A stale entry at a reused address has an expired source.
+        if (it != meshes.end() && it->second.source.lock() != mesh) {
+            destroy(it->second);
+            meshes.erase(it);
+            it = meshes.end();
+        }
+        if (it != meshes.end() && it->second.version == mesh->version) return &it->second;
+        GpuMesh& g = meshes[mesh.get()];
+        g.source = mesh;
+        g.version = mesh->version;
+        g.indexCount = 0;
+        ++stats.meshUploads;
+        const Mesh& m = *mesh;
+        size_t n = m.vertices.size();
+        size_t count = m.triangles.size() / 3 * 3;
+        for (size_t i = 0; i < count; ++i) {
+            if (m.triangles[i] >= n) {
+                log::error("GL renderer: mesh \"" + m.name + "\": triangle index " + std::to_string(m.triangles[i]) +
+                           " at " + std::to_string(i) + " is past its " + std::to_string(n) +
+                           " vertices; not drawn");
+                return &g;
+            }
+        }
+        if (count == 0) return &g;
+        std::vector<Vertex> vs(n);
+        for (size_t i = 0; i < n; ++i) {
+            Vertex& v = vs[i];
+            Vec3 p = m.vertices[i];
+            Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+            Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0, 0);
+            Color c = i < m.colors.size() ? m.colors[i] : Color(1, 1, 1, 1);
+            v = {{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {uv.x, uv.y}, {c.r, c.g, c.b, c.a}};
+        }
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vs.size() * sizeof(Vertex)), vs.data(), GL_STATIC_DRAW);
+        setupVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * sizeof(uint32_t)), m.triangles.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        g.indexCount = GLsizei(count);
+        return &g;
+    }
+
+    static GLenum minFilter(FilterMode f, bool mips) {
+        if (!mips) return f == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+        switch (f) {
+            case FilterMode::Point: return GL_NEAREST_MIPMAP_NEAREST;
+            case FilterMode::Bilinear: return GL_LINEAR_MIPMAP_NEAREST;
+            case FilterMode::Trilinear: return GL_LINEAR_MIPMAP_LINEAR;
+        }
+        return GL_LINEAR;
+    }
+
+    // Binds the texture to unit 0: the GPU copy of a 2D texture, white for none or other kinds.
+    void bindTexture(const TexturePtr& t, FrameStats& stats) {
+        glActiveTexture(GL_TEXTURE0);
+        auto* t2 = dynamic_cast<Texture2D*>(t.get());
+        if (!t2 || t2->width() <= 0 || t2->height() <= 0 || t2->data(0).size() != size_t(t2->width()) * size_t(t2->height())) {
+            glBindTexture(GL_TEXTURE_2D, whiteTexture);
+            return;
+        }
+        GpuTexture& g = textures[t2->id()];
+        if (!g.id) glGenTextures(1, &g.id);
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        if (g.version != t2->version() || g.source.expired()) {
+            g.source = t;
+            g.version = t2->version();
+            g.mipmaps = t2->hasMipmaps();
+            ++stats.textureUploads;
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t2->width(), t2->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         t2->data(0).data());
+            if (g.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+            g.paramsSet = false;
+        }
+        if (!g.paramsSet || g.wrap != t2->wrapMode || g.filter != t2->filterMode) {
+            g.wrap = t2->wrapMode;
+            g.filter = t2->filterMode;
+            g.paramsSet = true;
+            GLint wrap = g.wrap == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minFilter(g.filter, g.mipmaps)));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, g.filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+        }
+    }
+
+    void gatherLights(Rendering& r) {
+        lights.clear();
+        for (Light* l : r.lights()) {
+            if (l->type == LightType::Area) continue;
+            LightData d{};
+            Color c = l->color * l->intensity;
+            d.color = {c.r, c.g, c.b};
+            d.mask = l->cullingMask;
+            d.range = l->range;
+            d.spot = {0, 0, 1, -2};
+            d.directional = l->type == LightType::Directional;
+            const Transform& t = l->transform();
+            if (d.directional) {
+                d.position = Vec4(-t.forward(), 0);
+            } else {
+                d.position = Vec4(t.position(), 1);
+                if (l->type == LightType::Spot)
+                    d.spot = Vec4(t.forward(), std::cos(std::clamp(l->spotAngle, 0.f, 179.f) * 0.5f * kDeg2Rad));
+            }
+            lights.push_back(d);
+        }
+    }
+
+    // Directional lights first (in enable order), then the nearest point and spot lights that reach.
+    int uploadLights(int layer, const Bounds& b) {
+        std::vector<const LightData*> chosen;
+        std::vector<std::pair<float, const LightData*>> local;
+        for (const LightData& l : lights) {
+            if (!layerInMask(l.mask, layer)) continue;
+            if (l.directional) {
+                chosen.push_back(&l);
+            } else {
+                float d = distance(Vec3(l.position), b.center) - magnitude(b.extents);
+                if (d <= l.range) local.emplace_back(d, &l);
+            }
+        }
+        std::stable_sort(local.begin(), local.end(), [](auto& a, auto& c) { return a.first < c.first; });
+        for (auto& [d, l] : local) chosen.push_back(l);
+        if (chosen.size() > size_t(kMaxLights)) chosen.resize(size_t(kMaxLights));
+        Vec4 pos[kMaxLights]{}, spot[kMaxLights]{};
+        Vec3 col[kMaxLights]{};
+        float range[kMaxLights]{};
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            pos[i] = chosen[i]->position;
+            col[i] = chosen[i]->color;
+            spot[i] = chosen[i]->spot;
+            range[i] = chosen[i]->range;
+        }
+        int n = int(chosen.size());
+        glUniform1i(program.lightCount, n);
+        glUniform4fv(program.lightPosition, kMaxLights, &pos[0].x);
+        glUniform3fv(program.lightColor, kMaxLights, &col[0].x);
+        glUniform4fv(program.lightSpot, kMaxLights, &spot[0].x);
+        glUniform1fv(program.lightRange, kMaxLights, range);
+        return n;
+    }
+};
+
+namespace {
+
+MaterialState materialState(const Material* m, bool particle) {
+    MaterialState s;
+    s.kind = particle ? ProgramKind::Particle : ProgramKind::Lit;
+    if (!m) return s;
+    if (m->shader()) {
+        ProgramKind k = programKindFor(m->shader()->name());
+        // A particle renderer never lights its quads, whatever the material says.
+        if (particle && (k == ProgramKind::Lit || k == ProgramKind::Unlit)) k = ProgramKind::Particle;
+        s.kind = k;
+    }
+    // Materials whose shader lacks a tint read white rather than the clear default.
+    if (particle && m->hasProperty("_TintColor"))
+        s.color = m->getColor("_TintColor");
+    else if (m->hasProperty("_Color"))
+        s.color = m->getColor("_Color");
+    s.textureRef = m->mainTexture();
+    s.texture = s.textureRef.get();
+    Vec2 sc = m->mainTextureScale(), of = m->mainTextureOffset();
+    s.uvTransform = {sc.x, sc.y, of.x, of.y};
+    return s;
+}
+
+struct Quad {
+    Vec3 center;
+    Vec3 right, up;  // half extents
+    Color color;
+    float key;       // distance for back-to-front order
+};
+
+}  // namespace
+
+// ---- GlRenderer -----------------------------------------------------------------------------
+
+GlRenderer::GlRenderer(GlContext& context) : context_(context), impl_(std::make_unique<Impl>()) {
+    if (!context_.makeCurrent()) return;
+    std::string why;
+    if (!impl_->program.build(why)) {
+        log::error("GL renderer: built-in program failed: " + why);
+        return;
+    }
+    glGenTextures(1, &impl_->whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, impl_->whiteTexture);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenVertexArrays(1, &impl_->particleVao);
+    glGenBuffers(1, &impl_->particleVbo);
+    glGenBuffers(1, &impl_->particleIbo);
+    glBindVertexArray(impl_->particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, impl_->particleVbo);
+    setupVertexLayout();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->particleIbo);
+    glBindVertexArray(0);
+    impl_->ok = true;
+}
+
+GlRenderer::~GlRenderer() {
+    if (context_.makeCurrent()) impl_->release();
+}
+
+bool GlRenderer::ok() const { return impl_->ok; }
+size_t GlRenderer::cachedMeshes() const { return impl_->meshes.size(); }
+size_t GlRenderer::cachedTextures() const { return impl_->textures.size(); }
+
+Image GlRenderer::screenshot() { return context_.readPixels(true); }
+
+bool GlRenderer::screenshot(const std::string& path) { return writePng(path, screenshot()); }
+
+void GlRenderer::render(World& world) {
+    stats_ = {};
+    if (!impl_->ok || !context_.makeCurrent()) return;
+    Impl& I = *impl_;
+    Rendering& rendering = world.rendering();
+    const int W = context_.width(), H = context_.height();
+    if (rendering.screenWidth() != W || rendering.screenHeight() != H) rendering.setScreenSize(W, H);
+
+    I.prune();
+    I.gatherLights(rendering);
+    context_.bindFramebuffer();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);  // meshes come with either winding; depth sorts out closed shapes
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(I.program.id);
+    glUniform1i(I.program.mainTex, 0);
+    Color amb = rendering.ambientLight;
+    glUniform3f(I.program.ambient, amb.r, amb.g, amb.b);
+    const FogSettings& fog = rendering.fog;
+    int fogMode = !fog.enabled                         ? 0
+                  : fog.mode == FogMode::Linear      ? 1
+                  : fog.mode == FogMode::Exponential ? 2
+                                                     : 3;
+    glUniform3f(I.program.fogParams, fog.startDistance, fog.endDistance, fog.density);
+
+    std::vector<Renderer*> renderers = rendering.renderers();
+    for (Camera* cam : rendering.cameras()) {
+        if (cam->targetTexture) continue;
+        PixelRect vp = viewportPixels(cam->rect, W, H);
+        if (vp.width <= 0 || vp.height <= 0) continue;
+        ++stats_.cameras;
+        stats_.drawn.emplace_back();
+        auto& drawn = stats_.drawn.back();
+        glViewport(vp.x, vp.y, vp.width, vp.height);
+        glScissor(vp.x, vp.y, vp.width, vp.height);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        switch (cam->clearFlags) {
+            case CameraClearFlags::Skybox:  // no sky box drawn yet: its background colour stands in
+            case CameraClearFlags::SolidColor: {
+                Color c = cam->backgroundColor;
+                glClearColor(c.r, c.g, c.b, c.a);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            }
+            case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+            case CameraClearFlags::Nothing: break;
+        }
+
+        const Mat4 view = cam->worldToCameraMatrix();
+        const Mat4 proj = cam->projectionMatrix();
+        const Transform& ct = cam->transform();
+        const Vec3 camPos = ct.position(), camFwd = ct.forward(), camRight = ct.right(), camUp = ct.up();
+        glUniformMatrix4fv(I.program.view, 1, GL_FALSE, &view[0][0]);
+        glUniformMatrix4fv(I.program.projection, 1, GL_FALSE, &proj[0][0]);
+
+        std::vector<DrawItem> items;
+        for (Renderer* r : renderers) {
+            if (!layerInMask(cam->cullingMask, r->gameObject().layer())) continue;
+            bool particle = false;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+                MeshPtr m = mr->mesh();
+                if (!m || m->triangles.empty()) continue;
+            } else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(r)) {
+                auto* ps = pr->getComponent<ParticleSystem>();
+                if (!ps || ps->particleCount() == 0) continue;
+                particle = true;
+            } else if (dynamic_cast<ParticleRenderer*>(r)) {
+                auto* pe = r->getComponent<ParticleEmitter>();
+                if (!pe || pe->particleCount() == 0) continue;
+                particle = true;
+            } else {
+                continue;  // skinned meshes, trails, lines: not drawn yet
+            }
+            Bounds b = r->bounds();
+            if (!cam->seesBounds(b.center, b.extents)) continue;
+            float dist = cam->orthographic ? dot(b.center - camPos, camFwd) : distance(b.center, camPos);
+            const auto& mats = r->sharedMaterials();
+            size_t slots = std::max<size_t>(1, mats.size());
+            for (size_t s = 0; s < slots; ++s) {
+                const Material* m = s < mats.size() ? mats[s].get() : nullptr;
+                if (s < mats.size() && !m) continue;  // an empty slot draws nothing
+                DrawItem it;
+                it.queue = m ? m->renderQueue() : (particle ? renderQueue::Transparent : renderQueue::Geometry);
+                it.sortingLayer = r->sortingLayerID;
+                it.sortingOrder = r->sortingOrder;
+                it.distance = dist;
+                it.sequence = items.size();
+                it.renderer = r;
+                it.slot = s;
+                items.push_back(it);
+            }
+        }
+        sortDrawItems(items);
+
+        for (const DrawItem& it : items) {
+            Renderer* r = it.renderer;
+            const auto& mats = r->sharedMaterials();
+            const Material* mat = it.slot < mats.size() ? mats[it.slot].get() : nullptr;
+            auto* mr = dynamic_cast<MeshRenderer*>(r);
+            MaterialState ms = materialState(mat, mr == nullptr);
+            bool blended = it.queue >= renderQueue::Transparent || !mr;
+            if (blended) {
+                glEnable(GL_BLEND);
+                if (ms.kind == ProgramKind::ParticleAdditive)
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                else
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+            glUniform4f(I.program.color, ms.color.r, ms.color.g, ms.color.b, ms.color.a);
+            glUniform4f(I.program.uvTransform, ms.uvTransform.x, ms.uvTransform.y, ms.uvTransform.z, ms.uvTransform.w);
+            glUniform1i(I.program.lit, ms.kind == ProgramKind::Lit ? 1 : 0);
+            glUniform1i(I.program.vertexColor, mr ? 0 : 1);
+            glUniform1i(I.program.fogMode, fogMode);
+            // Additive quads fade to nothing in fog rather than to the fog colour.
+            Color fc = ms.kind == ProgramKind::ParticleAdditive ? Color(0, 0, 0, 0) : fog.color;
+            glUniform4f(I.program.fogColor, fc.r, fc.g, fc.b, fc.a);
+            I.bindTexture(ms.textureRef, stats_);
+
+            if (mr) {
+                MeshPtr mesh = mr->mesh();
+                GpuMesh* g = I.meshFor(mesh, stats_);
+                if (!g || g->indexCount == 0) continue;
+                Mat4 model = r->transform().localToWorldMatrix();
+                glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+                glUniformMatrix4fv(I.program.model, 1, GL_FALSE, &model[0][0]);
+                glUniformMatrix3fv(I.program.normalMatrix, 1, GL_FALSE, &nm[0][0]);
+                if (ms.kind == ProgramKind::Lit) I.uploadLights(r->gameObject().layer(), r->bounds());
+                glBindVertexArray(g->vao);
+                glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+                glBindVertexArray(0);
+                ++stats_.drawCalls;
+                drawn.push_back(r);
+                continue;
+            }
+
+            // Particles: camera-facing quads built in world space, far ones first.
+            std::vector<Quad> quads;
+            ParticleRenderMode mode = ParticleRenderMode::Billboard;
+            auto addQuad = [&](const Vec3& pos, float size, float rotation, const Color& c) {
+                Vec3 right = camRight, up = camUp;
+                if (mode == ParticleRenderMode::HorizontalBillboard) {
+                    right = vec::right, up = vec::forward;
+                } else if (mode == ParticleRenderMode::VerticalBillboard) {
+                    Vec3 flat = normalize(projectOnPlane(camRight, vec::up));
+                    right = flat == Vec3(0) ? vec::right : flat;
+                    up = vec::up;
+                }
+                float a = rotation * kDeg2Rad, cs = std::cos(a), sn = std::sin(a), h = size * 0.5f;
+                Quad q{pos, (right * cs + up * sn) * h, (up * cs - right * sn) * h, c, dot(pos - camPos, camFwd)};
+                quads.push_back(q);
+            };
+            if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(r)) {
+                auto* ps = pr->getComponent<ParticleSystem>();
+                mode = pr->renderMode;
+                bool local = ps->simulationSpace == ParticleSimulationSpace::Local;
+                const Transform& t = ps->transform();
+                for (const Particle& p : ps->particles())
+                    addQuad(local ? t.transformPoint(p.position) : p.position, p.size, p.rotation, p.color);
+            } else {
+                auto* pe = r->getComponent<ParticleEmitter>();
+                mode = static_cast<ParticleRenderer*>(r)->particleRenderMode;
+                const Transform& t = pe->transform();
+                for (const LegacyParticle& p : pe->particles())
+                    addQuad(pe->useWorldSpace ? p.position : t.transformPoint(p.position), p.size, p.rotation, p.color);
+            }
+            std::stable_sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.key > b.key; });
+            auto& vs = I.scratchVertices;
+            auto& is = I.scratchIndices;
+            vs.clear();
+            is.clear();
+            static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const Quad& q : quads) {
+                auto base = uint32_t(vs.size());
+                for (auto& c : corners) {
+                    Vec3 p = q.center + q.right * c[0] + q.up * c[1];
+                    vs.push_back({{p.x, p.y, p.z}, {-camFwd.x, -camFwd.y, -camFwd.z}, {(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f},
+                                  {q.color.r, q.color.g, q.color.b, q.color.a}});
+                }
+                for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) is.push_back(base + k);
+            }
+            Mat4 identity(1);
+            glm::mat3 nm(1);
+            glUniformMatrix4fv(I.program.model, 1, GL_FALSE, &identity[0][0]);
+            glUniformMatrix3fv(I.program.normalMatrix, 1, GL_FALSE, &nm[0][0]);
+            glBindVertexArray(I.particleVao);
+            glBindBuffer(GL_ARRAY_BUFFER, I.particleVbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vs.size() * sizeof(Vertex)), vs.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(is.size() * sizeof(uint32_t)), is.data(), GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLES, GLsizei(is.size()), GL_UNSIGNED_INT, nullptr);
+            glBindVertexArray(0);
+            ++stats_.drawCalls;
+            stats_.particles += int(quads.size());
+            drawn.push_back(r);
+        }
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, W, H);
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) log::error("GL renderer: GL error " + std::to_string(unsigned(err)) + " during the frame");
+}
+
+}  // namespace pf::gl

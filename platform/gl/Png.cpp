@@ -1,0 +1,187 @@
+#include "platform/gl/Png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Log.h"
+
+namespace pf::gl {
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// libpng reports errors by longjmp; the handlers keep the message for the log line.
+void pngError(png_structp png, png_const_charp msg) {
+    auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+    if (why) *why = msg ? msg : "unknown libpng error";
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool writePng(const std::string& path, const Image& image) {
+    if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
+        log::error("PNG \"" + path + "\": image of " + std::to_string(image.width) + " x " +
+                   std::to_string(image.height) + " with " + std::to_string(image.rgba.size()) +
+                   " bytes is not a valid RGBA8 image");
+        return false;
+    }
+    std::string tmp = path + ".tmp";
+    std::string why;
+    {
+        File f(std::fopen(tmp.c_str(), "wb"));
+        if (!f) {
+            log::error("PNG \"" + path + "\": cannot open \"" + tmp + "\" for writing");
+            return false;
+        }
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, pngError, pngWarning);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info) {
+            png_destroy_write_struct(&png, nullptr);
+            log::error("PNG \"" + path + "\": out of memory");
+            return false;
+        }
+        std::vector<png_bytep> rows(size_t(image.height));
+        for (int y = 0; y < image.height; ++y)
+            rows[size_t(y)] = const_cast<png_bytep>(image.pixel(0, y));
+        bool ok = false;
+        if (setjmp(png_jmpbuf(png)) == 0) {
+            png_init_io(png, f.get());
+            png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGBA,
+                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_set_compression_level(png, 9);
+            png_write_info(png, info);
+            png_write_image(png, rows.data());
+            png_write_end(png, nullptr);
+            ok = true;
+        }
+        png_destroy_write_struct(&png, &info);
+        if (ok && std::fflush(f.get()) != 0) {
+            ok = false;
+            why = "write failed";
+        }
+        if (!ok) {
+            f.reset();
+            std::remove(tmp.c_str());
+            log::error("PNG \"" + path + "\": " + why);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::remove(tmp.c_str());
+        log::error("PNG \"" + path + "\": cannot rename the temporary file into place: " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::optional<Image> readPng(const std::string& path) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        log::error("PNG \"" + path + "\": cannot open for reading");
+        return std::nullopt;
+    }
+    unsigned char sig[8] = {};
+    if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+        log::error("PNG \"" + path + "\": not a PNG file");
+        return std::nullopt;
+    }
+    std::string why;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &why, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        log::error("PNG \"" + path + "\": out of memory");
+        return std::nullopt;
+    }
+    // Declared before setjmp so a longjmp leaves nothing half-constructed behind.
+    Image img;
+    std::vector<png_bytep> rows;
+    bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f.get());
+        png_set_sig_bytes(png, 8);
+        png_read_info(png, info);
+        png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+        if (w == 0 || h == 0 || w > 16384 || h > 16384) {
+            why = "size " + std::to_string(w) + " x " + std::to_string(h) + " out of range";
+        } else {
+            int type = png_get_color_type(png, info);
+            if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+            if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+            if (type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+            if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+            if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+            if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            img = Image(int(w), int(h));
+            rows.resize(h);
+            for (png_uint_32 y = 0; y < h; ++y) rows[y] = img.pixel(0, int(y));
+            png_read_image(png, rows.data());
+            png_read_end(png, nullptr);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) {
+        log::error("PNG \"" + path + "\": " + why);
+        return std::nullopt;
+    }
+    return img;
+}
+
+ImageDiff compareImages(const Image& a, const Image& b, int tolerance) {
+    ImageDiff d;
+    d.sameSize = a.width == b.width && a.height == b.height && a.rgba.size() == b.rgba.size();
+    d.pixels = size_t(std::max(a.width, 0)) * size_t(std::max(a.height, 0));
+    if (!d.sameSize) {
+        d.differing = d.pixels;
+        d.maxChannelDiff = 255;
+        return d;
+    }
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        int worst = 0;
+        for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+        d.maxChannelDiff = std::max(d.maxChannelDiff, worst);
+        if (worst > tolerance) ++d.differing;
+    }
+    return d;
+}
+
+Image diffImage(const Image& a, const Image& b, int tolerance) {
+    Image out(a.width, a.height);
+    bool same = a.width == b.width && a.height == b.height && a.rgba.size() == b.rgba.size();
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        int worst = 255;
+        if (same) {
+            worst = 0;
+            for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+        }
+        if (worst > tolerance) {
+            out.rgba[i] = 255;
+            out.rgba[i + 1] = out.rgba[i + 2] = 0;
+        } else {
+            auto grey = uint8_t((int(a.rgba[i]) + int(a.rgba[i + 1]) + int(a.rgba[i + 2])) / 9);
+            out.rgba[i] = out.rgba[i + 1] = out.rgba[i + 2] = grey;
+        }
+        out.rgba[i + 3] = 255;
+    }
+    return out;
+}
+
+}  // namespace pf::gl
