@@ -1,0 +1,16 @@
+#include "flow/CBload.h"
+
+#include "platform/Ads.h"
+#include "platform/World.h"
+
+namespace flow {
+
+void CBload::start() {
+    pf::Ads& ads = pf::ads(world());
+    ads.cacheInterstitial();
+    ads.showInterstitial();
+}
+
+PF_COMPONENT(CBload)
+
+}  // namespace flow

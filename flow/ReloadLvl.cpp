@@ -1,0 +1,20 @@
+#include "flow/ReloadLvl.h"
+
+#include "platform/Input.h"
+#include "platform/Scenes.h"
+#include "platform/World.h"
+
+namespace flow {
+
+void ReloadLvl::update() {
+    if (!keysEnabled) return;
+    pf::Input& in = world().input();
+    if (in.getKeyDown(pf::Key::Alpha0))
+        world().scenes().loadLevel(0);
+    else if (in.getKeyDown(pf::Key::Alpha9))
+        world().scenes().loadLevel(1);
+}
+
+PF_COMPONENT(ReloadLvl)
+
+}  // namespace flow

@@ -1,0 +1,63 @@
+#include "flow/admanager.h"
+
+#include "platform/Ads.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+
+namespace flow {
+
+pf::Ref<admanager> admanager::Instance;
+
+void admanager::start() {
+    admanager* live = Instance.get();
+    if (live && live != this && &live->world() == &world()) {
+        // A menu scene loaded again brings its own copy; the one that survived loads stays.
+        pf::log::info(describeOwner(*this) + ": an ad manager is already running; removing this copy");
+        if (gameObject().components().size() == 1)
+            world().destroy(&gameObject());
+        else
+            world().destroy(this);
+        return;
+    }
+    Instance = this;
+    gameObject().dontDestroyOnLoad();
+
+    pf::Ads& ads = pf::ads(world());
+    if (ads.initialized()) return;
+    std::string banner = bannerId, full = fulladd;
+    if (banner.empty() || full.empty()) {
+        pf::AdConfig cfg = ads.configuredIds();
+        if (banner.empty()) banner = cfg.bannerId;
+        if (full.empty()) full = cfg.fullId;
+    }
+    if (banner.empty()) pf::log::warning(describeOwner(*this) + ": no banner ad-unit identifier configured");
+    if (full.empty()) pf::log::warning(describeOwner(*this) + ": no full-screen ad-unit identifier configured");
+    ads.initialize(banner, full);
+    ads.loadInterstitial();
+}
+
+void admanager::onDestroy() {
+    if (Instance.get() == this) Instance = nullptr;
+}
+
+void admanager::ShowBanner() {
+    pf::ads(world()).showBanner(pf::BannerSize::Standard, pf::BannerPosition::BottomRight, 0, kBannerPlacement);
+}
+
+void admanager::ShowFull() {
+    pf::Ads& ads = pf::ads(world());
+    if (!ads.isInterstitialReady()) return;
+    ads.showFullInterstitial();
+    ads.loadInterstitial();
+}
+
+void admanager::describe(pf::ClassBuilder<admanager>& c) {
+    c.field("bannerId", &admanager::bannerId);
+    c.field("fulladd", &admanager::fulladd);
+    c.message("ShowBanner", &admanager::ShowBanner);
+    c.message("ShowFull", &admanager::ShowFull);
+}
+
+PF_COMPONENT(admanager)
+
+}  // namespace flow

@@ -1,0 +1,16 @@
+#include "flow/ddd.h"
+
+#include "platform/Collider.h"
+#include "platform/World.h"
+
+namespace flow {
+
+void ddd::onTriggerStay(pf::Collider& other) {
+    world().destroy(&other.gameObject());
+}
+
+void ddd::describe(pf::ClassBuilder<ddd>&) {}
+
+PF_COMPONENT(ddd)
+
+}  // namespace flow

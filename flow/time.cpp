@@ -1,0 +1,12 @@
+#include "flow/time.h"
+
+#include "flow/FlowTypes.h"
+#include "platform/World.h"
+
+namespace flow {
+
+void time::start() { world().setTimeScale(kNormalTimeScale); }
+
+PF_COMPONENT(time)
+
+}  // namespace flow
