@@ -132,6 +132,7 @@ class SceneBuilder::Context : public SceneReadContext {
 public:
     Context(const SceneBuilder& b, const Scope& s) : b_(b), s_(s) {}
     GameObject* findObject(std::string_view path) override { return b_.lookup(s_, path); }
+    World* world() override { return &b_.world_; }
     bool hasTemplate(std::string_view name) const override {
         return b_.hooks_.findTemplate && b_.hooks_.findTemplate(name) != nullptr;
     }

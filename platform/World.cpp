@@ -17,6 +17,8 @@ namespace pf {
 namespace {
 World* gCurrent = nullptr;
 constexpr double kTimeEps = 1e-9;
+// Delays arrive as floats (0.1f is 0.1 + 1.5e-9): deadlines allow for that, far below a frame.
+constexpr double kDeadlineEps = 1e-6;
 }  // namespace
 
 Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen) { return w->resolve(slot, gen); }
@@ -427,7 +429,7 @@ void World::run(double seconds, double dt) {
 void World::endOfFrame() {
     if (!destroys_.empty()) {
         std::vector<PendingDestroy> due, later;
-        for (auto& d : destroys_) (d.at <= time.time + kTimeEps ? due : later).push_back(d);
+        for (auto& d : destroys_) (d.at <= time.time + kDeadlineEps ? due : later).push_back(d);
         destroys_.swap(later);
         for (auto& d : due) {
             if (GameObject* o = d.object.get()) deleteObject(o);
@@ -518,8 +520,8 @@ bool ready(const Routine::promise_type& p, const Time& t) {
     switch (p.wait) {
         case WaitKind::None: return true;
         case WaitKind::NextFrame: return t.frameCount > p.frame;
-        case WaitKind::GameTime: return t.frameCount > p.frame && t.time + kTimeEps >= p.until;
-        case WaitKind::UnscaledTime: return t.frameCount > p.frame && t.unscaledTime + kTimeEps >= p.until;
+        case WaitKind::GameTime: return t.frameCount > p.frame && t.time + kDeadlineEps >= p.until;
+        case WaitKind::UnscaledTime: return t.frameCount > p.frame && t.unscaledTime + kDeadlineEps >= p.until;
         case WaitKind::Predicate: return t.frameCount > p.frame && (!p.predicate || p.predicate());
         case WaitKind::Routine: return false;
     }
@@ -606,7 +608,7 @@ void World::runInvokes() {
             invokes_[i].alive = false;
             continue;
         }
-        if (invokes_[i].next > time.time + kTimeEps) continue;
+        if (invokes_[i].next > time.time + kDeadlineEps) continue;
         if (invokes_[i].period > 0)
             invokes_[i].next += invokes_[i].period;
         else

@@ -207,6 +207,22 @@ TEST(Routines, WaitResumesAtFirstFrameAtOrAfterDeadline) {
     EXPECT_EQ(t->stamps[3], -1);
 }
 
+TEST(Routines, FloatDelaysResumeOnTheFrameTheyName) {
+    // 0.1f is slightly more than 0.1: five 0.02 s frames must still be enough.
+    wpt::TestWorld w;
+    auto* t = w.object()->addComponent<Timer>();
+    w.frame();
+    t->startRoutine(t->waitTwice());
+    pf::Ref<pf::GameObject> doomed = w.object("Doomed");
+    w->destroy(doomed.get(), 0.1f);
+    w.frames(4);
+    EXPECT_EQ(t->stamps.size(), 1u);
+    EXPECT_TRUE(doomed);
+    w.frame();
+    EXPECT_EQ(t->stamps.size(), 2u);
+    EXPECT_FALSE(doomed);
+}
+
 TEST(Routines, StopWhenOwnerDeactivatedAndUnscaledIgnoresTimeScale) {
     wpt::TestWorld w;
     auto* t = w.object()->addComponent<Timer>();
