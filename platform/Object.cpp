@@ -10,7 +10,14 @@ namespace pf {
 
 // ---- Transform ----------------------------------------------------------------------
 
+namespace {
+uint64_t gTransformChanges = 0;
+}  // namespace
+
+uint64_t Transform::changeCount() { return gTransformChanges; }
+
 void Transform::changed() {
+    ++gTransformChanges;
     ++version_;
     for (GameObject* c : children_) c->transform_.changed();
 }

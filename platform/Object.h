@@ -85,6 +85,9 @@ public:
     // Bumped on every change of this transform or an ancestor; physics uses it to
     // notice teleports.
     uint64_t version() const;
+    // Bumped on every change of any transform, so physics queries can skip looking for
+    // moves when nothing moved.
+    static uint64_t changeCount();
 
 private:
     friend class GameObject;

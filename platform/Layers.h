@@ -1,0 +1,30 @@
+#pragma once
+// The 32 object layers and their names. Names are project-wide; which pairs of layers collide
+// is per world (Physics::ignoreLayerCollision).
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+constexpr int kLayerCount = 32;
+constexpr uint32_t kAllLayers = 0xffffffffu;
+constexpr int kIgnoreRaycastLayer = 2;
+// What queries hit when no mask is given: everything but "Ignore Raycast".
+constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+
+struct LayerMask {
+    // "" for an unnamed layer or a number outside 0..31.
+    static const std::string& layerToName(int layer);
+    // -1 when no layer has that name (names compare exactly).
+    static int nameToLayer(std::string_view name);
+    // Names layers 3 and 6..31 (built-in names 0, 1, 2, 4, 5 may be renamed too); an
+    // out-of-range layer is logged and ignored.
+    static void setLayerName(int layer, std::string name);
+    // Bits of the named layers; unknown names are skipped.
+    static uint32_t getMask(std::initializer_list<std::string_view> names);
+    static constexpr uint32_t bit(int layer) { return layer >= 0 && layer < kLayerCount ? 1u << layer : 0u; }
+};
+
+}  // namespace pf

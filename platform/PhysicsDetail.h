@@ -1,0 +1,332 @@
+#pragma once
+// Internals shared by the physics sources (Physics, Rigidbody, Collider, CharacterController).
+// Not for game code: include platform/Physics.h instead.
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Physics.h"
+#include "platform/World.h"
+
+namespace pf::detail {
+
+struct BodyState;
+struct ColliderState;
+struct PhysicsImpl;
+
+inline btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 toVec(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+inline Quat toQuat(const btQuaternion& q) { return Quat(float(q.w()), float(q.x()), float(q.y()), float(q.z())); }
+inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(const Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+std::string describeObject(const Component& c);  // "'Name' (BoxCollider)" for log lines
+
+enum class ProxyKind : uint8_t { Body, Static, Trigger, Controller };
+
+// What one Bullet collision object stands for; its user pointer.
+struct Proxy {
+    ProxyKind kind = ProxyKind::Static;
+    BodyState* body = nullptr;          // Body: the owner; Trigger: the body it rides on
+    ColliderState* collider = nullptr;  // the one collider (Body: set while it has exactly one solid)
+};
+
+inline Proxy* proxyOf(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
+
+// Snapshot of the fields that define a collider's shape, to notice edits.
+struct ShapeParams {
+    std::array<float, 8> f{};  // kind-specific numbers (centre, size, radius, ...)
+    int direction = 1;
+    const Mesh* mesh = nullptr;
+    uint32_t meshVersion = 0;
+    bool convex = false;
+    bool operator==(const ShapeParams&) const = default;
+};
+
+struct ColliderState {
+    explicit ColliderState(Collider& c) : self(c) {}
+    ~ColliderState();
+
+    Collider& self;
+    PhysicsImpl* phys = nullptr;
+    bool registered = false;
+    uint32_t id = 0;  // index in PhysicsImpl::byId; tags contact points
+
+    // Where it lives: a solid child of a body's shape, or its own collision object.
+    BodyState* body = nullptr;
+    bool solidChild() const { return body && !trigger && !controller(); }
+    bool controller() const { return kind() == Collider::Kind::Controller; }
+    Collider::Kind kind() const { return self.kind(); }
+    std::vector<const GameObject*> chain;  // own object up to the body's object (or the root)
+
+    // Shape, scaled by the lossy scale. Centre offsets live in the pose, not the shape.
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<btScalar> meshVertices;  // scaled copy the Bullet mesh points into
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    MeshPtr mesh;  // kept for texture coordinates
+    bool meshAsHull = false;
+    float volume = 0;
+    ShapeParams params;
+    bool paramsKnown = false;
+    bool trigger = false;
+    Vec3 scale{1, 1, 1};
+    uint64_t version = 0;
+
+    // Pose of the collider (object pose plus rotated, scaled centre), relative to the body's
+    // object frame when attached, else in the world.
+    btTransform pose = btTransform::getIdentity();
+    int childIndex = -1;
+
+    // Static, trigger and controller colliders: a body of zero mass (static or kinematic), so
+    // Bullet-level code such as a vehicle raycaster treats it like any other body.
+    std::unique_ptr<btRigidBody> object;
+    Proxy proxy;
+    bool inWorld = false;
+    int layer = 0;
+
+    btTransform worldTransform() const;
+    const btCollisionShape* leafShape() const { return shape.get(); }
+    GameObject& gameObject() const { return self.gameObject(); }
+};
+
+struct Pending {
+    Vec3 force{0}, accel{0}, impulse{0}, velChange{0};
+    Vec3 torque{0}, angAccel{0}, angImpulse{0}, angVelChange{0};
+    bool any = false;
+};
+
+struct BodyState {
+    explicit BodyState(Rigidbody& r);
+    ~BodyState();
+
+    Rigidbody& self;
+    PhysicsImpl* phys = nullptr;
+    bool registered = false;
+    bool inWorld = false;
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    btEmptyShape empty;
+    Proxy proxy;
+
+    std::vector<ColliderState*> solids;    // in attach order
+    std::vector<ColliderState*> triggers;  // trigger colliders riding on this body
+    bool shapeDirty = true;
+
+    // Values applied to Bullet, compared with the fields each sync.
+    float appliedMass = -1;
+    bool appliedKinematic = false;
+    uint32_t appliedConstraints = 0xffffffffu;
+    bool appliedDetect = true;
+    bool appliedValid = false;
+
+    bool customCom = false;
+    Vec3 com{0};  // local, unscaled
+    bool customInertia = false;
+    Vec3 inertia{1};
+    Vec3 computedInertiaPerMass{0.1667f};
+
+    Pending pending;
+    std::optional<Vec3> movePos;
+    std::optional<Quat> moveRot;
+    uint64_t version = 0;
+    Vec3 preVelocity{0};
+
+    // Object pose (its origin), derived from the centre-of-mass frame Bullet keeps.
+    Vec3 objectPosition() const;
+    Quat objectRotation() const;
+    btTransform objectTransform() const;
+    void setObjectPose(const Vec3& p, const Quat& q, bool teleport);
+    bool dynamic() const { return !appliedKinematic; }
+};
+
+// Closest hit of one collider along a ray or sweep, in world space.
+struct ShapeHit {
+    float distance = 0;
+    Vec3 point{0}, normal{0};
+    int triangle = -1;
+};
+
+// ---- geometry on one collider ----
+// Ray from origin along unit dir up to maxDist; origin inside the collider gives nothing.
+std::optional<ShapeHit> rayCollider(const ColliderState& c, const Vec3& origin, const Vec3& dir, float maxDist);
+bool pointInside(const ColliderState& c, const Vec3& p);
+// Distance from p to the collider's surface (0 inside) and the closest point.
+float distanceToCollider(const ColliderState& c, const Vec3& p, Vec3* closest);
+// Whether a convex shape at a pose overlaps the collider (touching within tolerance excluded).
+bool convexOverlaps(const ColliderState& c, const btConvexShape& shape, const btTransform& at, float tolerance);
+// Sweep of a convex shape from->to; ignores the collider when overlapping at the start.
+std::optional<ShapeHit> sweepCollider(const ColliderState& c, const btConvexShape& shape, const btTransform& from,
+                                      const btTransform& to, btCollisionObject* host);
+Bounds worldBounds(const ColliderState& c);
+// Builds or rebuilds the shape from the component's fields; false (logged) when degenerate.
+bool buildShape(ColliderState& c, bool wantHull);
+ShapeParams currentParams(const ColliderState& c);
+// Local offset of the shape (the collider's centre), unscaled.
+Vec3 colliderCenter(const ColliderState& c);
+// Texture coordinate and barycentric coordinate of a point on a mesh triangle.
+void meshHitInfo(const ColliderState& c, int triangle, const Vec3& worldPoint, Vec2& uv, Vec3& bary);
+
+enum class EventKind : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
+
+using PairKey = std::pair<uint64_t, uint64_t>;
+
+struct TriggerPair {
+    PairKey key;
+    Ref<Collider> a, b;
+    Ref<GameObject> aObject, aBodyObject, bObject, bBodyObject;
+};
+
+// One side of a contact: a body or a static collider.
+struct ContactSide {
+    Ref<Rigidbody> body;
+    Ref<Collider> staticCollider;
+    Ref<GameObject> object;
+    Vec3 velocity{0};
+};
+
+struct CollisionPair {
+    PairKey key;
+    ContactSide a, b;
+    Ref<Collider> firstA, firstB;
+    uint32_t firstContact = 0, contactCount = 0;  // in the step's contact list, as seen from a
+    Vec3 impulseOnA{0};
+};
+
+// Contacts of one step, sorted by pair key so two steps compare by a merge walk.
+struct ContactFrame {
+    std::vector<TriggerPair> triggers;
+    std::vector<CollisionPair> collisions;
+    std::vector<ContactPoint> contacts;
+    void clear() {
+        triggers.clear();
+        collisions.clear();
+        contacts.clear();
+    }
+};
+
+// One callback to make after a step. Everything is held by handle: callbacks may destroy.
+struct Event {
+    EventKind kind;
+    Ref<GameObject> receiver;
+    Ref<Collider> other;     // triggers
+    uint32_t pair = 0;       // collisions: index into the frame's collisions
+    bool previous = false;   // collisions: the pair is from the previous step (exits)
+    bool sideB = false;      // collisions: the receiver is side b
+};
+
+struct PhysicsImpl {
+    PhysicsImpl(World& w, Physics& p);
+    ~PhysicsImpl();
+
+    World& world;
+    Physics& owner;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    Vec3 gravity{0, -9.81f, 0};
+    std::array<uint32_t, 32> ignoredLayers{};  // bit b of [a]: layers a and b do not meet
+    std::set<std::pair<uint64_t, uint64_t>> ignoredPairs;
+
+    std::vector<BodyState*> bodies;
+    std::vector<ColliderState*> colliders;
+    std::vector<ColliderState*> byId{nullptr};
+    std::vector<uint32_t> freeIds;
+    bool aabbsStale = false;
+    bool readdAll = false;
+
+    ContactFrame now, before;  // this step's contacts and the previous step's
+    Physics::Stats stats;
+    bool stepping = false;
+
+    // registration
+    void addCollider(ColliderState& c);
+    void removeCollider(ColliderState& c);
+    void addBody(BodyState& b);
+    void removeBody(BodyState& b);
+
+    // bringing Bullet up to date with the scene
+    // Full: every field and pose (each step). For queries: only what moved, and dirty bodies;
+    // field edits wait for the next step.
+    void sync();
+    void syncForQuery();
+    void readdIfAsked();
+    void syncCollider(ColliderState& c, bool full);
+    void syncBody(BodyState& b, bool full);
+    void markDirty(BodyState& b) {
+        b.shapeDirty = true;
+        anyBodyDirty = true;
+    }
+    bool anyBodyDirty = false;
+    uint64_t seenChanges = 0;
+    std::vector<ColliderState*> fresh;     // registered since the last full sync
+    std::vector<BodyState*> freshBodies;
+    void ensureBody(BodyState& b);  // built, fields applied (for getters)
+    BodyState* findBody(const GameObject& o) const;
+    void assign(ColliderState& c);
+    void attachSolid(ColliderState& c, BodyState& b);
+    void detach(ColliderState& c);
+    void placeOwnObject(ColliderState& c);
+    void insertOwnObject(ColliderState& c);
+    void removeOwnObject(ColliderState& c);
+    void detachShape(BodyState& b);
+    void rebuildBody(BodyState& b);
+    void applyBodySettings(BodyState& b, bool force);
+    void insertBody(BodyState& b);
+    void removeBodyFromWorld(BodyState& b);
+    void wakeTouching(btCollisionObject* o);
+    void readd(ColliderState& c);
+    void refreshAabbs();
+    btTransform colliderPose(const ColliderState& c) const;  // world pose of the collider now
+    void updateRidingTriggers(BodyState& b);
+
+    // filtering
+    bool layersMeet(int a, int b) const { return !((ignoredLayers[size_t(a & 31)] >> (b & 31)) & 1u); }
+    bool pairAllowed(const ColliderState& a, const ColliderState& b) const;
+    bool proxiesMeet(const Proxy& a, const Proxy& b) const;
+
+    // step
+    void step(double dt);
+    void applyVelocities(double dt);
+    void writeBack();
+    void gatherContacts();
+    void deliver();
+    std::vector<Event> events;
+    Collision scratch;  // the record handed to collision callbacks
+
+    // queries
+    bool includeTriggers(QueryTriggers t) const {
+        return t == QueryTriggers::Collide || (t == QueryTriggers::UseGlobal && owner.queriesHitTriggers);
+    }
+    ColliderState* stateOf(Collider& c);
+    // Colliders whose broadphase bounds meet the swept box (ray when extent is zero).
+    void candidates(const Vec3& from, const Vec3& to, const Vec3& halfExtent, std::vector<ColliderState*>& out);
+    void candidatesInBox(const Vec3& lo, const Vec3& hi, std::vector<ColliderState*>& out);
+    bool accepts(const ColliderState& c, uint32_t mask, bool triggers) const;
+    float clipLength(const Vec3& origin, const Vec3& dir, float maxDist, float pad);
+    RaycastHit makeHit(const ColliderState& c, const ShapeHit& h) const;
+    std::vector<RaycastHit> ray(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t mask, bool triggers,
+                                bool all);
+    std::vector<RaycastHit> sweep(const btConvexShape& shape, const Vec3& from, const Quat& rot, const Vec3& dir,
+                                  float maxDist, uint32_t mask, bool triggers, bool all,
+                                  const ColliderState* skip = nullptr, int skipLayerOf = -1);
+    std::vector<ColliderState*> overlapConvex(const btConvexShape& shape, const btTransform& at, const Vec3& lo,
+                                              const Vec3& hi, uint32_t mask, bool triggers, bool firstOnly);
+
+    static PhysicsImpl* of(World& w) { return &w.physics().impl(); }
+};
+
+}  // namespace pf::detail
