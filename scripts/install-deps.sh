@@ -7,6 +7,9 @@ packages=(
   libbullet-dev nlohmann-json3-dev libglm-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+  libopenal-dev libopenal1
+  libsdl2-dev
+  libimgui-dev libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

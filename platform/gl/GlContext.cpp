@@ -136,7 +136,40 @@ std::unique_ptr<GlContext> GlContext::createHeadless(int width, int height) {
     return c;
 }
 
+std::unique_ptr<GlContext> GlContext::adoptCurrent(int width, int height, std::function<bool()> makeCurrent,
+                                                   std::string platform) {
+    auto fail = [&](std::string why) -> std::unique_ptr<GlContext> {
+        log::error("GL context (" + platform + "): " + why);
+        return nullptr;
+    };
+    if (width <= 0 || height <= 0)
+        return fail("size " + std::to_string(width) + " x " + std::to_string(height) + " is not positive");
+    if (!makeCurrent || !makeCurrent()) return fail("the context to adopt cannot be made current");
+    std::unique_ptr<GlContext> c(new GlContext());
+    c->adoptedMakeCurrent_ = std::move(makeCurrent);
+    c->platform_ = std::move(platform);
+    if (!c->createFramebuffer(width, height))
+        return fail("framebuffer of " + std::to_string(width) + " x " + std::to_string(height) + " is incomplete");
+    return c;
+}
+
+void GlContext::blitToDefault(int width, int height) {
+    if (width <= 0 || height <= 0 || !makeCurrent()) return;
+    // Blits obey the scissor test, which the renderer leaves on.
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bool same = width == width_ && height == height_;
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
 GlContext::~GlContext() {
+    if (adoptedMakeCurrent_) {
+        // The owner keeps the context; only our framebuffer goes.
+        if (makeCurrent()) destroyFramebuffer();
+        return;
+    }
     if (!display_) return;
     if (makeCurrent()) destroyFramebuffer();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -146,6 +179,7 @@ GlContext::~GlContext() {
 }
 
 bool GlContext::makeCurrent() {
+    if (adoptedMakeCurrent_) return adoptedMakeCurrent_();
     if (eglGetCurrentContext() == context_) return true;
     if (eglMakeCurrent(display_, surface_, surface_, context_)) return true;
     log::error("GL context: eglMakeCurrent failed (" + hex(unsigned(eglGetError())) + ")");

@@ -2,6 +2,7 @@
 // An OpenGL ES 3.0 context through EGL that draws into a framebuffer object of a chosen size.
 // Headless first (Mesa's surfaceless platform, no window system at all), then a pbuffer on the
 // default display. No GL or EGL header leaks out of here, so rooms can hold a context by value.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,11 @@ public:
     static std::unique_ptr<GlContext> createHeadless(int width, int height);
     // The reason the last createHeadless failed ("" after a success); tests print it when skipping.
     static const std::string& lastError();
+    // Wraps a context someone else made and owns (a window's), current on this thread: the
+    // framebuffer object lives in it, makeCurrent goes through the callback, and destroying
+    // this only frees the framebuffer. Null (logged) when the framebuffer cannot be built.
+    static std::unique_ptr<GlContext> adoptCurrent(int width, int height, std::function<bool()> makeCurrent,
+                                                   std::string platform);
 
     ~GlContext();
     GlContext(const GlContext&) = delete;
@@ -29,6 +35,9 @@ public:
     // Binds the offscreen framebuffer as the draw target.
     void bindFramebuffer();
     unsigned framebuffer() const { return fbo_; }
+    // Copies the framebuffer onto the default one (a window's back buffer) of w x h pixels,
+    // scaled when the sizes differ; the offscreen framebuffer stays bound afterwards.
+    void blitToDefault(int width, int height);
 
     // The framebuffer as RGBA8, rows top-down. Alpha is forced opaque when asked, the way
     // the frame would look on a screen.
@@ -49,6 +58,7 @@ private:
     void* context_ = nullptr;
     void* surface_ = nullptr;  // pbuffer fallback only
     std::string platform_;
+    std::function<bool()> adoptedMakeCurrent_;  // set for adopted contexts only
     int width_ = 0, height_ = 0;
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
 };
