@@ -121,6 +121,7 @@ void UndaraModule::CalculateHeights(const Vec3& p) {
     const Vec2 c = hit->textureCoord;
     const bool linear = world().rendering().linearColorSpace;
 
+    // The GPU displaces by the same sampling (table in water/WaterGlsl.h); keep both in step.
     // Deep waves: the "_Surface1" scale at 0.15 with offsets uv3 / uv4.
     {
         const Vec2 k = M->getTextureScale("_Surface1");

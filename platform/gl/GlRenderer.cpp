@@ -16,6 +16,8 @@
 #include "platform/Rendering.h"
 #include "platform/World.h"
 #include "platform/gl/GlContext.h"
+#include "platform/gl/GlGui.h"
+#include "platform/gl/GlPrograms.h"
 
 namespace pf::gl {
 
@@ -178,10 +180,10 @@ struct Program {
     GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightSpot = -1, lightRange = -1;
     GLint fogMode = -1, fogColor = -1, fogParams = -1;
 
-    bool build(std::string& why) {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexSource, why);
+    bool build(std::string& why, const char* vertexSource = kVertexSource, const char* fragmentSource = kFragmentSource) {
+        GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, why);
         if (!vs) return false;
-        GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentSource, why);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, why);
         if (!fs) {
             glDeleteShader(vs);
             return false;
@@ -209,6 +211,60 @@ struct Program {
         ambient = u("u_ambient"), lightCount = u("u_lightCount"), lightPosition = u("u_lightPosition");
         lightColor = u("u_lightColor"), lightSpot = u("u_lightSpot"), lightRange = u("u_lightRange");
         fogMode = u("u_fogMode"), fogColor = u("u_fogColor"), fogParams = u("u_fogParams");
+        return true;
+    }
+};
+
+// A program registered by shader name (GlPrograms.h), with its material uniforms found by
+// reflection once at link time.
+struct CustomProgram {
+    enum class Kind { Float, Vec4, Sampler, TextureST, TextureOn };
+    struct Uniform {
+        GLint location;
+        Kind kind;
+        std::string name;  // the material property (without _ST / _On)
+        GLint unit;
+    };
+    Program base;
+    std::vector<Uniform> uniforms;
+    GLint cameraPos = -1, linear = -1, time = -1;
+    bool failed = false;
+
+    bool build(const ProgramSource& src, std::string& why) {
+        if (!base.build(why, src.vertex.c_str(), src.fragment.c_str())) return false;
+        GLint count = 0;
+        glGetProgramiv(base.id, GL_ACTIVE_UNIFORMS, &count);
+        GLint units = 1;  // unit 0 stays the built-in main texture's
+        glUseProgram(base.id);
+        for (GLint i = 0; i < count; ++i) {
+            char buf[256] = {};
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(base.id, GLuint(i), sizeof buf, nullptr, &size, &type, buf);
+            std::string n = buf;
+            if (n.rfind("u_", 0) == 0 || n.rfind("gl_", 0) == 0) continue;
+            GLint loc = glGetUniformLocation(base.id, buf);
+            if (loc < 0) continue;
+            auto ends = [&](const char* suffix) {
+                size_t k = std::char_traits<char>::length(suffix);
+                return n.size() > k && n.compare(n.size() - k, k, suffix) == 0;
+            };
+            if (type == GL_SAMPLER_2D) {
+                glUniform1i(loc, units);
+                uniforms.push_back({loc, Kind::Sampler, n, units++});
+            } else if (type == GL_FLOAT_VEC4 && ends("_ST")) {
+                uniforms.push_back({loc, Kind::TextureST, n.substr(0, n.size() - 3), -1});
+            } else if (type == GL_FLOAT && ends("_On")) {
+                uniforms.push_back({loc, Kind::TextureOn, n.substr(0, n.size() - 3), -1});
+            } else if (type == GL_FLOAT) {
+                uniforms.push_back({loc, Kind::Float, n, -1});
+            } else if (type == GL_FLOAT_VEC4) {
+                uniforms.push_back({loc, Kind::Vec4, n, -1});
+            }
+        }
+        cameraPos = glGetUniformLocation(base.id, "u_cameraPos");
+        linear = glGetUniformLocation(base.id, "u_linear");
+        time = glGetUniformLocation(base.id, "u_time");
         return true;
     }
 };
@@ -271,11 +327,14 @@ struct MaterialState {
 
 struct GlRenderer::Impl {
     bool ok = false;
+    std::unique_ptr<GlOverlays> overlays;  // trails, text meshes, screen effects, GUI
     Program program;
     GLuint whiteTexture = 0;
     GLuint particleVao = 0, particleVbo = 0, particleIbo = 0;
     std::map<const Mesh*, GpuMesh> meshes;
     std::map<uint64_t, GpuTexture> textures;
+    std::map<std::string, CustomProgram, std::less<>> custom;
+    unsigned customVersion = 0;
     std::vector<LightData> lights;
     std::vector<Vertex> scratchVertices;
     std::vector<uint32_t> scratchIndices;
@@ -286,6 +345,9 @@ struct GlRenderer::Impl {
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
         textures.clear();
         if (program.id) glDeleteProgram(program.id);
+        for (auto& [k, c] : custom)
+            if (c.base.id) glDeleteProgram(c.base.id);
+        custom.clear();
         if (whiteTexture) glDeleteTextures(1, &whiteTexture);
         if (particleVao) glDeleteVertexArrays(1, &particleVao);
         if (particleVbo) glDeleteBuffers(1, &particleVbo);
@@ -381,13 +443,15 @@ struct GlRenderer::Impl {
         return GL_LINEAR;
     }
 
-    // Binds the texture to unit 0: the GPU copy of a 2D texture, white for none or other kinds.
-    void bindTexture(const TexturePtr& t, FrameStats& stats) {
-        glActiveTexture(GL_TEXTURE0);
+    // Binds the texture to a unit (0 by default): the GPU copy of a 2D texture, white for none
+    // or other kinds. True when a real texture was bound.
+    bool bindTexture(const TexturePtr& t, FrameStats& stats, GLint unit = 0) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         auto* t2 = dynamic_cast<Texture2D*>(t.get());
         if (!t2 || t2->width() <= 0 || t2->height() <= 0 || t2->data(0).size() != size_t(t2->width()) * size_t(t2->height())) {
             glBindTexture(GL_TEXTURE_2D, whiteTexture);
-            return;
+            glActiveTexture(GL_TEXTURE0);
+            return false;
         }
         GpuTexture& g = textures[t2->id()];
         if (!g.id) glGenTextures(1, &g.id);
@@ -412,6 +476,85 @@ struct GlRenderer::Impl {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minFilter(g.filter, g.mipmaps)));
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, g.filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        return true;
+    }
+
+    // The registered program of a shader name, compiled on first use; none when there is no
+    // such registration or it failed to build (logged once, the built-in program draws instead).
+    CustomProgram* customFor(const std::string& name) {
+        unsigned v = programRegistryVersion();
+        if (v != customVersion) {
+            for (auto& [k, c] : custom)
+                if (c.base.id) glDeleteProgram(c.base.id);
+            custom.clear();
+            customVersion = v;
+        }
+        auto it = custom.find(name);
+        if (it == custom.end()) {
+            auto src = findProgram(name);
+            CustomProgram& c = custom[name];
+            if (!src) {
+                c.failed = true;
+            } else {
+                std::string why;
+                if (!c.build(*src, why)) {
+                    c.failed = true;
+                    log::error("GL renderer: program for shader \"" + name + "\" failed, drawing it lit: " + why);
+                }
+            }
+            glUseProgram(program.id);
+            it = custom.find(name);
+        }
+        return it->second.failed ? nullptr : &it->second;
+    }
+
+    // Material values (own, else the shader's default, else a global of that name) into a
+    // registered program's uniforms.
+    void bindCustom(CustomProgram& c, const Material& m, const Rendering& r, FrameStats& stats) {
+        for (const CustomProgram::Uniform& u : c.uniforms) {
+            const bool own = m.hasProperty(u.name);
+            switch (u.kind) {
+                case CustomProgram::Kind::Float:
+                    glUniform1f(u.location, own || !r.hasGlobal(u.name) ? m.getFloat(u.name) : r.globalFloat(u.name));
+                    break;
+                case CustomProgram::Kind::Vec4: {
+                    const Shader* sh = m.shader().get();
+                    const ShaderProperty* d = sh ? sh->findProperty(u.name) : nullptr;
+                    Vec4 v;
+                    if (m.hasVector(u.name) || (d && d->type == ShaderPropertyType::Vector && !m.hasColor(u.name)))
+                        v = m.getVector(u.name);
+                    else if (own) {
+                        Color cc = m.getColor(u.name);
+                        v = {cc.r, cc.g, cc.b, cc.a};
+                    } else {
+                        Color cc = r.globalColor(u.name);
+                        v = r.globalVector(u.name);
+                        if (cc.r != 0 || cc.g != 0 || cc.b != 0 || cc.a != 0) v = {cc.r, cc.g, cc.b, cc.a};
+                    }
+                    glUniform4f(u.location, v.x, v.y, v.z, v.w);
+                    break;
+                }
+                case CustomProgram::Kind::Sampler: {
+                    TexturePtr t = m.getTexture(u.name);
+                    if (!t && !own) t = r.globalTexture(u.name);
+                    bindTexture(t, stats, u.unit);
+                    break;
+                }
+                case CustomProgram::Kind::TextureST: {
+                    Vec2 sc = m.getTextureScale(u.name), of = m.getTextureOffset(u.name);
+                    glUniform4f(u.location, sc.x, sc.y, of.x, of.y);
+                    break;
+                }
+                case CustomProgram::Kind::TextureOn: {
+                    TexturePtr t = m.getTexture(u.name);
+                    if (!t && !own) t = r.globalTexture(u.name);
+                    auto* t2 = dynamic_cast<Texture2D*>(t.get());
+                    glUniform1f(u.location, t2 && t2->width() > 0 && t2->height() > 0 ? 1.f : 0.f);
+                    break;
+                }
+            }
         }
     }
 
@@ -439,7 +582,8 @@ struct GlRenderer::Impl {
     }
 
     // Directional lights first (in enable order), then the nearest point and spot lights that reach.
-    int uploadLights(int layer, const Bounds& b) {
+    int uploadLights(int layer, const Bounds& b) { return uploadLights(layer, b, program); }
+    int uploadLights(int layer, const Bounds& b, const Program& program) {
         std::vector<const LightData*> chosen;
         std::vector<std::pair<float, const LightData*>> local;
         for (const LightData& l : lights) {
@@ -529,6 +673,7 @@ GlRenderer::GlRenderer(GlContext& context) : context_(context), impl_(std::make_
     setupVertexLayout();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->particleIbo);
     glBindVertexArray(0);
+    impl_->overlays = std::make_unique<GlOverlays>();
     impl_->ok = true;
 }
 
@@ -537,6 +682,11 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::ok() const { return impl_->ok; }
+GlOverlays& GlRenderer::overlays() { return *impl_->overlays; }
+
+void GlRenderer::registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource) {
+    gl::registerProgram(std::move(shaderName), std::move(vertexSource), std::move(fragmentSource));
+}
 size_t GlRenderer::cachedMeshes() const { return impl_->meshes.size(); }
 size_t GlRenderer::cachedTextures() const { return impl_->textures.size(); }
 
@@ -668,6 +818,40 @@ void GlRenderer::render(World& world) {
             glUniform4f(I.program.fogColor, fc.r, fc.g, fc.b, fc.a);
             I.bindTexture(ms.textureRef, stats_);
 
+            CustomProgram* cp = mr && mat && mat->shader() ? I.customFor(mat->shader()->name()) : nullptr;
+            if (cp) {
+                // A registered program draws the mesh with every matrix, light and fog value the
+                // built-in one gets, plus the material's own values by name.
+                MeshPtr mesh = mr->mesh();
+                GpuMesh* g = I.meshFor(mesh, stats_);
+                if (!g || g->indexCount == 0) continue;
+                const Program& P = cp->base;
+                glUseProgram(P.id);
+                Mat4 model = r->transform().localToWorldMatrix();
+                glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+                glUniformMatrix4fv(P.model, 1, GL_FALSE, &model[0][0]);
+                glUniformMatrix4fv(P.view, 1, GL_FALSE, &view[0][0]);
+                glUniformMatrix4fv(P.projection, 1, GL_FALSE, &proj[0][0]);
+                glUniformMatrix3fv(P.normalMatrix, 1, GL_FALSE, &nm[0][0]);
+                glUniform4f(P.uvTransform, ms.uvTransform.x, ms.uvTransform.y, ms.uvTransform.z, ms.uvTransform.w);
+                glUniform4f(P.color, ms.color.r, ms.color.g, ms.color.b, ms.color.a);
+                glUniform3f(P.ambient, amb.r, amb.g, amb.b);
+                glUniform1i(P.fogMode, fogMode);
+                glUniform4f(P.fogColor, fog.color.r, fog.color.g, fog.color.b, fog.color.a);
+                glUniform3f(P.fogParams, fog.startDistance, fog.endDistance, fog.density);
+                glUniform3f(cp->cameraPos, camPos.x, camPos.y, camPos.z);
+                glUniform1f(cp->linear, rendering.linearColorSpace ? 1.f : 0.f);
+                glUniform1f(cp->time, float(world.time.time));
+                I.uploadLights(r->gameObject().layer(), r->bounds(), P);
+                I.bindCustom(*cp, *mat, rendering, stats_);
+                glBindVertexArray(g->vao);
+                glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+                glBindVertexArray(0);
+                glUseProgram(I.program.id);
+                ++stats_.drawCalls;
+                drawn.push_back(r);
+                continue;
+            }
             if (mr) {
                 MeshPtr mesh = mr->mesh();
                 GpuMesh* g = I.meshFor(mesh, stats_);
@@ -744,7 +928,10 @@ void GlRenderer::render(World& world) {
             stats_.particles += int(quads.size());
             drawn.push_back(r);
         }
+        I.overlays->afterCamera(world, *cam, proj * view, vp, context_.framebuffer());
+        glUseProgram(I.program.id);
     }
+    I.overlays->afterCameras(world, W, H, context_.framebuffer());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);

@@ -25,6 +25,7 @@ class Camera;
 namespace pf::gl {
 
 class GlContext;
+class GlOverlays;
 
 // ---- pure pieces (no GL needed) -----------------------------------------------------------
 
@@ -69,6 +70,10 @@ public:
 
     bool ok() const;
 
+    // GLSL for a shader name (see GlPrograms.h for how material values reach it); materials of
+    // that shader draw with it in every renderer from their next frame.
+    static void registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource);
+
     // Draws every enabled camera of the world into the context's framebuffer, which also
     // becomes the world's screen size. Cameras with a target texture are not drawn yet.
     void render(World& world);
@@ -86,6 +91,8 @@ public:
         std::vector<std::vector<const Renderer*>> drawn;
     };
     const FrameStats& lastFrame() const { return stats_; }
+    // Trails, text meshes, screen effects and the GUI (platform/gl/GlGui.h).
+    GlOverlays& overlays();
     // GPU copies currently cached.
     size_t cachedMeshes() const;
     size_t cachedTextures() const;

@@ -55,7 +55,8 @@ bool writePng(const std::string& path, const Image& image) {
         std::vector<png_bytep> rows(size_t(image.height));
         for (int y = 0; y < image.height; ++y)
             rows[size_t(y)] = const_cast<png_bytep>(image.pixel(0, y));
-        bool ok = false;
+        // volatile: set between setjmp and a possible longjmp.
+        volatile bool ok = false;
         if (setjmp(png_jmpbuf(png)) == 0) {
             png_init_io(png, f.get());
             png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGBA,
@@ -110,7 +111,7 @@ std::optional<Image> readPng(const std::string& path) {
     // Declared before setjmp so a longjmp leaves nothing half-constructed behind.
     Image img;
     std::vector<png_bytep> rows;
-    bool ok = false;
+    volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f.get());
         png_set_sig_bytes(png, 8);

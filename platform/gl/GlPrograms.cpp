@@ -1,0 +1,61 @@
+#include "platform/gl/GlPrograms.h"
+
+#include <map>
+#include <mutex>
+
+namespace pf::gl {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, ProgramSource, std::less<>> programs;
+    unsigned version = 1;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+void registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.programs[std::move(shaderName)] = {std::move(vertexSource), std::move(fragmentSource)};
+    ++r.version;
+}
+
+void unregisterProgram(std::string_view shaderName) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.programs.find(shaderName);
+    if (it == r.programs.end()) return;
+    r.programs.erase(it);
+    ++r.version;
+}
+
+std::optional<ProgramSource> findProgram(std::string_view shaderName) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.programs.find(shaderName);
+    if (it == r.programs.end()) return std::nullopt;
+    return it->second;
+}
+
+unsigned programRegistryVersion() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.version;
+}
+
+std::vector<std::string> registeredProgramNames() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::vector<std::string> out;
+    for (auto& [k, v] : r.programs) out.push_back(k);
+    return out;
+}
+
+}  // namespace pf::gl

@@ -1,0 +1,34 @@
+#pragma once
+// GLSL programs registered by shader name. Gameplay rooms bring the code for their own shader
+// names here (platform never includes them); the GL renderer compiles a registered program the
+// first time a material of that shader is drawn and binds the material's values to it by
+// uniform name:
+//   float  NAME         material float (own value, else the shader's default, else the global)
+//   vec4   NAME         material colour or vector, same fall-backs
+//   sampler2D NAME      material texture; white when none
+//   vec4   NAME_ST      that texture's scale (xy) and offset (zw)
+//   float  NAME_On      1 when a real 2D texture is bound under NAME, else 0
+// plus the renderer's own u_* uniforms (matrices, lights, fog, ambient) and
+//   vec3 u_cameraPos, float u_linear (1 in linear colour space), float u_time (game time).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pf::gl {
+
+struct ProgramSource {
+    std::string vertex;
+    std::string fragment;
+};
+
+// Adds or replaces the program for a shader name; renderers already running recompile it
+// on next use. Sources are complete GLSL ES 3.00 (starting with "#version 300 es").
+void registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource);
+void unregisterProgram(std::string_view shaderName);
+std::optional<ProgramSource> findProgram(std::string_view shaderName);
+// Bumped by every (un)registration, so renderers know when to look again.
+unsigned programRegistryVersion();
+std::vector<std::string> registeredProgramNames();
+
+}  // namespace pf::gl

@@ -1,0 +1,562 @@
+// GUI, text, trails and screen effects on the GL renderer: the pure pieces (glyph layout, strip
+// building, GUI rectangles, image placement, effect parameters) and headless frames, one of
+// them checked against a committed reference.
+// To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_platform --gtest_filter='GlUiScene*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "platform/Camera.h"
+#include "platform/Gui.h"
+#include "platform/Log.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Rendering.h"
+#include "platform/ScreenEffects.h"
+#include "platform/TextMesh.h"
+#include "platform/Trail.h"
+#include "platform/gl/GlContext.h"
+#include "platform/gl/GlGui.h"
+#include "platform/gl/GlPost.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/gl/GlText.h"
+#include "platform/gl/GlTrails.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+namespace gl = pf::gl;
+using pf::Color;
+using pf::Rect;
+using pf::TextAlignment;
+using pf::TextAnchor;
+using pf::Vec2;
+using pf::Vec3;
+
+// ---- glyph layout -----------------------------------------------------------------------------
+
+// Every glyph 10 wide in advance, an 8 x 10 bitmap one right of the pen, its top 10 above
+// the baseline; lines 16 apart with the baseline 12 below a line's top.
+gl::FontFace boxFace() {
+    gl::FontFace f;
+    f.size = 16, f.ascender = 12, f.descender = -4, f.lineHeight = 16;
+    for (char32_t c = 32; c < 127; ++c) f.glyphs[c] = {10, 1, 10, c == U' ' ? 0.f : 8.f, c == U' ' ? 0.f : 10.f, 0, 0, 1, 1};
+    return f;
+}
+
+TEST(GlUiLayout, AnchorPlacesTheBlockAndAlignmentPlacesEachLine) {
+    const gl::FontFace face = boxFace();
+    // "ab\nc": block 20 x 32 (two lines), the second line 10 wide.
+    struct Case {
+        TextAnchor anchor;
+        TextAlignment alignment;
+        Rect block;
+        float secondLineX0;  // left edge of 'c'
+        const char* what;
+    };
+    const Case cases[] = {
+        {TextAnchor::UpperLeft, TextAlignment::Left, {0, -32, 20, 32}, 1, "upper left, left"},
+        {TextAnchor::UpperLeft, TextAlignment::Center, {0, -32, 20, 32}, 6, "centred line: half the slack"},
+        {TextAnchor::UpperLeft, TextAlignment::Right, {0, -32, 20, 32}, 11, "right line: all the slack"},
+        {TextAnchor::MiddleCenter, TextAlignment::Left, {-10, -16, 20, 32}, -9, "middle centre"},
+        {TextAnchor::LowerRight, TextAlignment::Right, {-20, 0, 20, 32}, -9, "lower right"},
+        {TextAnchor::UpperRight, TextAlignment::Center, {-20, -32, 20, 32}, -14, "upper right, centred"},
+        {TextAnchor::LowerLeft, TextAlignment::Left, {0, 0, 20, 32}, 1, "lower left"},
+    };
+    for (const Case& c : cases) {
+        gl::TextStyle st;
+        st.anchor = c.anchor;
+        st.alignment = c.alignment;
+        gl::TextLayout l = gl::layoutText(face, "ab\nc", st);
+        EXPECT_EQ(l.block, c.block) << c.what;
+        ASSERT_EQ(l.quads.size(), 3u) << c.what;
+        EXPECT_FLOAT_EQ(l.quads[2].x0, c.secondLineX0) << c.what;
+        // Baselines: ascender below the top, then one line further.
+        float top = c.block.y + c.block.height;
+        EXPECT_FLOAT_EQ(l.quads[0].y1, top - 12 + 10) << c.what;
+        EXPECT_FLOAT_EQ(l.quads[2].y1, top - 12 - 16 + 10) << c.what;
+        EXPECT_FLOAT_EQ(l.quads[1].x0 - l.quads[0].x0, 10) << c.what;
+    }
+}
+
+TEST(GlUiLayout, LineSpacingTabsRichTextAndMissingGlyphs) {
+    gl::FontFace face = boxFace();
+    gl::TextStyle st;
+    st.lineSpacing = 2;
+    gl::TextLayout l = gl::layoutText(face, "a\nb\nc", st);
+    EXPECT_FLOAT_EQ(l.block.height, 16 + 2 * 32) << "first line plus two spaced steps";
+    EXPECT_FLOAT_EQ(l.quads[0].y1 - l.quads[1].y1, 32);
+
+    st = {};
+    st.tabSize = 4;  // stops every 40
+    l = gl::layoutText(face, "a\tb\t\tc", st);
+    ASSERT_EQ(l.quads.size(), 3u);
+    EXPECT_FLOAT_EQ(l.quads[1].x0, 41) << "tab from 10 to the stop at 40";
+    EXPECT_FLOAT_EQ(l.quads[2].x0, 121) << "two tabs from 50: 80, then 120";
+
+    st = {};
+    st.color = {1, 1, 1, 0.5f};
+    l = gl::layoutText(face, "a<color=#ff0000>b<b>c</b></color>d<size=3>e", st);
+    ASSERT_EQ(l.quads.size(), 5u) << "tags are not drawn";
+    EXPECT_EQ(l.quads[0].color, Color(1, 1, 1, 0.5f));
+    EXPECT_EQ(l.quads[1].color, Color(1, 0, 0, 0.5f)) << "tag colour keeps the text's alpha";
+    EXPECT_EQ(l.quads[2].color, Color(1, 0, 0, 0.5f));
+    EXPECT_EQ(l.quads[3].color, Color(1, 1, 1, 0.5f)) << "closed colour returns to the text colour";
+    EXPECT_FLOAT_EQ(l.lineWidths[0], 50);
+
+    l = gl::layoutText(face, "<colour=x>", st);
+    EXPECT_EQ(l.quads.size(), 10u) << "an unknown tag is plain text";
+    st.richText = false;
+    EXPECT_EQ(gl::layoutText(face, "<b>", st).quads.size(), 3u) << "rich text off: tags are text";
+
+    // Outside the face: '?' stands in; a lone continuation byte too.
+    face.glyphs[U'?'].advance = 7;
+    l = gl::layoutText(face, "\xc3\xa9x\x80", st);
+    EXPECT_FLOAT_EQ(l.lineWidths[0], 7 + 10 + 7);
+    face.glyphs.erase(U'?');
+    EXPECT_FLOAT_EQ(gl::layoutText(face, "\xc3\xa9x", st).lineWidths[0], 10) << "nothing to stand in: skipped";
+
+    EXPECT_FLOAT_EQ(gl::layoutText(face, "", st).block.height, 16) << "empty text is one empty line";
+}
+
+TEST(GlUiFont, DejaVuAtlasHasTheGlyphsAndBadNamesAreRefused) {
+    wpt::TestWorld w;  // captures the log
+    auto font = gl::GlFont::load(gl::fontPath(""), 24);
+    ASSERT_TRUE(font) << "DejaVuSans from fonts-dejavu-core";
+    const gl::FontFace& f = font->face();
+    EXPECT_GT(f.lineHeight, 24 * 0.9f);
+    EXPECT_GT(f.ascender, 0);
+    EXPECT_LT(f.descender, 0);
+    const gl::Glyph* a = f.find(U'A');
+    ASSERT_TRUE(a);
+    EXPECT_GT(a->advance, 10);
+    EXPECT_GT(a->height, 12);
+    EXPECT_TRUE(f.find(U'\u00e9')) << "Latin-1 is in the atlas";
+    // The glyph's atlas cell has ink.
+    int x0 = int(a->u0 * float(font->atlasWidth())), y0 = int(a->v0 * float(font->atlasHeight()));
+    int ink = 0;
+    for (int y = y0; y < y0 + int(a->height); ++y)
+        for (int x = x0; x < x0 + int(a->width); ++x) ink += font->atlas()[(size_t(y) * size_t(font->atlasWidth()) + size_t(x)) * 4 + 3] > 128;
+    EXPECT_GT(ink, 20);
+
+    EXPECT_EQ(gl::fontPath("DejaVuSerif"), "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    EXPECT_EQ(gl::fontPath("../../etc/passwd"), gl::fontPath("")) << "not a path from data";
+    EXPECT_TRUE(pf::log::contains("../../etc/passwd"));
+    EXPECT_FALSE(gl::GlFont::load("/no/such/font.ttf", 16));
+    EXPECT_TRUE(pf::log::contains("/no/such/font.ttf"));
+    EXPECT_FALSE(gl::GlFont::load(gl::fontPath(""), 0));
+}
+
+// ---- strips -----------------------------------------------------------------------------------
+
+TEST(GlUiStrip, VerticesStraddleEachPointFacingTheEye) {
+    const Vec3 eye{0, 10, 0};  // straight above a strip along +X
+    std::vector<gl::StripPoint> pts = {{{-2, 0, 0}, 2, {1, 0, 0, 1}}, {{0, 0, 0}, 1, {0, 1, 0, 0.5f}}, {{2, 0, 0}, 0.5f, {0, 0, 1, 0}}};
+    auto vs = gl::buildStrip(pts, eye);
+    ASSERT_EQ(vs.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto &a = vs[2 * i], &b = vs[2 * i + 1];
+        EXPECT_NEAR(pf::distance(a.position, b.position), pts[i].width, 1e-5f) << i;
+        EXPECT_NEAR(pf::distance((a.position + b.position) * 0.5f, pts[i].position), 0, 1e-5f) << "centred on the point " << i;
+        Vec3 across = a.position - b.position;
+        EXPECT_NEAR(pf::dot(across, Vec3(1, 0, 0)), 0, 1e-5f) << "across the strip's direction " << i;
+        EXPECT_NEAR(pf::dot(across, eye - pts[i].position), 0, 1e-4f) << "flat side faces the eye " << i;
+        EXPECT_FLOAT_EQ(a.uv.x, float(i) / 2);
+        EXPECT_FLOAT_EQ(b.uv.x, float(i) / 2);
+        EXPECT_FLOAT_EQ(a.uv.y, 0);
+        EXPECT_FLOAT_EQ(b.uv.y, 1);
+        EXPECT_EQ(a.color, pts[i].color);
+    }
+    EXPECT_EQ(gl::stripTriangles(3), (std::vector<uint32_t>{0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4}));
+
+    // A bend: the middle side follows the average direction (here the diagonal).
+    pts = {{{0, 0, 0}, 1, {}}, {{1, 0, 0}, 1, {}}, {{1, 0, 1}, 1, {}}};
+    vs = gl::buildStrip(pts, {0.5f, 10, 0.5f});
+    Vec3 mid = vs[2].position - vs[3].position;
+    EXPECT_NEAR(pf::dot(mid, Vec3(1, 0, 1)), 0, 1e-4f);
+
+    // Repeats collapse; fewer than two distinct points draw nothing; an eye on the line keeps going.
+    EXPECT_TRUE(gl::buildStrip({{{1, 1, 1}, 1, {}}, {{1, 1, 1}, 1, {}}}, eye).empty());
+    EXPECT_TRUE(gl::buildStrip({}, eye).empty());
+    EXPECT_EQ(gl::buildStrip({{{0, 0, 0}, 1, {}}, {{0, 0, 0}, 1, {}}, {{0, 0, 1}, 1, {}}}, eye).size(), 4u);
+    auto along = gl::buildStrip({{{0, 0, 0}, 1, {}}, {{0, 0, 1}, 1, {}}}, {0, 0, -5});
+    ASSERT_EQ(along.size(), 4u);
+    EXPECT_NEAR(pf::distance(along[0].position, along[1].position), 1, 1e-5f) << "still a strip, not a point";
+}
+
+TEST(GlUiStrip, TrailPointsFadeAndNarrowWithAgeAndLinesFollowTheirGradients) {
+    wpt::TestWorld w;
+    auto* o = w.object("Comet");
+    auto* t = o->addComponent<pf::TrailRenderer>();
+    t->time = 2;
+    t->startWidth = 1;
+    t->endWidth = 0.2f;
+    t->minVertexDistance = 0.1f;
+    o->transform().setPosition({0, 0, 0});
+    t->advance(10.0);
+    o->transform().setPosition({1, 0, 0});
+    t->advance(11.0);
+    o->transform().setPosition({1.5f, 0, 0});  // the live head, not yet a point
+    auto pts = gl::trailPoints(*t, o->transform().position(), 11.5, {0, 1, 1, 0.8f});
+    ASSERT_EQ(pts.size(), 3u) << "head, then newest to oldest";
+    EXPECT_EQ(pts[0].position, Vec3(1.5f, 0, 0));
+    EXPECT_FLOAT_EQ(pts[0].width, 1);
+    EXPECT_FLOAT_EQ(pts[0].color.a, 0.8f);
+    EXPECT_EQ(pts[1].position, Vec3(1, 0, 0));
+    EXPECT_FLOAT_EQ(pts[1].width, 1 - 0.8f * 0.25f) << "age 0.5 of 2";
+    EXPECT_FLOAT_EQ(pts[1].color.a, 0.8f * 0.75f);
+    EXPECT_FLOAT_EQ(pts[2].width, 1 - 0.8f * 0.75f) << "age 1.5 of 2";
+    EXPECT_FLOAT_EQ(pts[2].color.a, 0.8f * 0.25f);
+    EXPECT_EQ(pts[2].color.g, 1);
+    // The head on the newest point is not doubled.
+    EXPECT_EQ(gl::trailPoints(*t, {1, 0, 0}, 11, {}).size(), 2u);
+
+    auto* l = w.object("Wire")->addComponent<pf::LineRenderer>();
+    l->positions = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    l->setWidth(1, 3);
+    l->setColors({1, 0, 0, 1}, {0, 0, 1, 1});
+    auto lp = gl::linePoints(*l, {1, 1, 1, 0.5f});
+    ASSERT_EQ(lp.size(), 3u);
+    EXPECT_FLOAT_EQ(lp[1].width, 2);
+    EXPECT_NEAR(lp[1].color.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(lp[1].color.b, 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(lp[2].color.a, 0.5f) << "tinted by the material";
+}
+
+// ---- GUI rectangles and images -----------------------------------------------------------------
+
+TEST(GlUiRects, TopLeftGuiRectsBecomeBottomLeftGlRects) {
+    struct Case {
+        Rect gui;
+        int screenHeight;
+        gl::PixelRect want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0, 0, 160, 120}, 120, {0, 0, 160, 120}, "whole screen"},
+        {{10, 20, 30, 40}, 120, {10, 60, 30, 40}, "top 20 rows above it: bottom edge at 120 - 60"},
+        {{0, 0, 50, 10}, 120, {0, 110, 50, 10}, "top strip"},
+        {{0, 110, 50, 10}, 120, {0, 0, 50, 10}, "bottom strip"},
+        {{10.4f, 20.6f, 29.2f, 9.8f}, 100, {10, 70, 30, 9}, "edges round to pixels"},
+        {{10, 10, -5, 5}, 100, {10, 85, 0, 5}, "negative width draws nothing"},
+        {{-20, -10, 40, 30}, 100, {-20, 80, 40, 30}, "off screen kept for the scissor to clip"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gl::guiRectToGl(c.gui, c.screenHeight), c.want) << c.what;
+}
+
+TEST(GlUiRects, DrawOrderAndImagePlacement) {
+    std::vector<pf::GuiCommand> cmds(4);
+    cmds[0].depth = 0, cmds[1].depth = 5, cmds[2].depth = 0, cmds[3].depth = -1;
+    EXPECT_EQ(gl::guiDrawOrder(cmds), (std::vector<size_t>{1, 0, 2, 3})) << "deepest first, ties in call order";
+
+    const Rect r{0, 0, 100, 50};
+    auto p = gl::placeImage(r, 20, 20, pf::ScaleMode::StretchToFill);
+    EXPECT_EQ(p.rect, r);
+    p = gl::placeImage(r, 20, 20, pf::ScaleMode::ScaleToFit);
+    EXPECT_EQ(p.rect, Rect(25, 0, 50, 50)) << "square image fits the height, centred";
+    EXPECT_EQ(p.uv0, Vec2(0, 0));
+    p = gl::placeImage(r, 20, 20, pf::ScaleMode::ScaleAndCrop);
+    EXPECT_EQ(p.rect, r);
+    EXPECT_EQ(p.uv0, Vec2(0, 0.25f)) << "fills the width, shows the middle half of the height";
+    EXPECT_EQ(p.uv1, Vec2(1, 0.75f));
+    EXPECT_EQ(gl::placeImage(r, 0, 20, pf::ScaleMode::ScaleToFit).rect, r) << "empty image: no division";
+}
+
+TEST(GlUiEffects, ParametersAreClampedToTheirRanges) {
+    EXPECT_TRUE(gl::blurOffsets(0, 0.6f).empty());
+    EXPECT_EQ(gl::blurOffsets(3, 0.5f), (std::vector<float>{1.25f, 2.0f, 2.75f}));
+    EXPECT_EQ(gl::blurOffsets(50, 2).size(), 10u) << "at most ten passes";
+    EXPECT_FLOAT_EQ(gl::blurOffsets(1, 2)[0], 2.0f) << "spread at most 1";
+    EXPECT_TRUE(gl::blurOffsets(-3, 1).empty());
+    EXPECT_FLOAT_EQ(gl::motionBlurKeep(0.5f, false), 0.5f);
+    EXPECT_FLOAT_EQ(gl::motionBlurKeep(1, false), 0.92f) << "never freezes the image";
+    EXPECT_FLOAT_EQ(gl::motionBlurKeep(-1, false), 0);
+    EXPECT_FLOAT_EQ(gl::motionBlurKeep(NAN, true), 0.05f);
+    EXPECT_EQ(gl::glowGain(2, {1, 0.5f, 0, 0}), Color(1, 0.5f, 0, 1));
+    EXPECT_EQ(gl::glowGain(40, {1, 1, 1, 0}), Color(5, 5, 5, 1)) << "intensity at most 10";
+}
+
+// ---- headless frames --------------------------------------------------------------------------
+
+class UiGuiScript : public pf::Component {
+public:
+    std::function<void()> draw;
+    void onGUI() override {
+        if (draw) draw();
+    }
+};
+PF_COMPONENT(UiGuiScript)
+
+pf::MeshPtr wall(float size) {
+    auto m = std::make_shared<pf::Mesh>();
+    m->name = "Wall";
+    float h = size * 0.5f;
+    m->vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    m->normals.assign(4, {0, 0, -1});
+    m->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m->triangles = {0, 2, 1, 0, 3, 2};
+    m->recalculateBounds();
+    return m;
+}
+
+class GlUiFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        context_ = gl::GlContext::createHeadless(160, 120).release();
+        if (!context_) skipReason_ = gl::GlContext::lastError();
+    }
+    static void TearDownTestSuite() {
+        delete context_;
+        context_ = nullptr;
+    }
+    void SetUp() override {
+        if (!context_) GTEST_SKIP() << "no EGL context: " << skipReason_;
+        ASSERT_TRUE(context_->resize(160, 120));
+        renderer = std::make_unique<gl::GlRenderer>(*context_);
+        ASSERT_TRUE(renderer->ok());
+        ASSERT_TRUE(renderer->overlays().ok());
+        w->rendering().setScreenSize(160, 120);
+        unlit = w->rendering().registerShader("Unlit/Color", {pf::ShaderProperty::makeColor("_Color", Color(1, 1, 1, 1))});
+        script = w.object("Overlay")->addComponent<UiGuiScript>();
+    }
+    void TearDown() override { renderer.reset(); }
+
+    pf::Camera* camera(const Vec3& pos, const Vec3& target, Color background) {
+        auto* c = w.object("Camera")->addComponent<pf::Camera>();
+        c->transform().setPosition(pos);
+        c->transform().lookAt(target);
+        c->clearFlags = pf::CameraClearFlags::SolidColor;
+        c->backgroundColor = background;
+        return c;
+    }
+    pf::MeshRenderer* wallObject(const char* name, float size, Color c, const Vec3& pos) {
+        auto* o = w.object(name);
+        o->transform().setPosition(pos);
+        o->addComponent<pf::MeshFilter>()->setSharedMesh(wall(size));
+        auto* r = o->addComponent<pf::MeshRenderer>();
+        auto m = pf::Material::create(unlit);
+        m->setColor(c);
+        r->setSharedMaterial(m);
+        return r;
+    }
+    // x from the left, y from the top (GUI convention).
+    static Color at(const gl::Image& img, int x, int y) {
+        const uint8_t* p = img.pixel(x, y);
+        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
+    }
+    static void expectColor(const Color& got, const Color& want, float eps, const std::string& what) {
+        EXPECT_NEAR(got.r, want.r, eps) << what;
+        EXPECT_NEAR(got.g, want.g, eps) << what;
+        EXPECT_NEAR(got.b, want.b, eps) << what;
+    }
+    static float luma(const Color& c) { return (c.r + c.g + c.b) / 3; }
+
+    static gl::GlContext* context_;
+    static std::string skipReason_;
+    wpt::TestWorld w;
+    std::unique_ptr<gl::GlRenderer> renderer;
+    pf::ShaderPtr unlit;
+    UiGuiScript* script = nullptr;
+};
+gl::GlContext* GlUiFrame::context_ = nullptr;
+std::string GlUiFrame::skipReason_;
+
+TEST_F(GlUiFrame, GuiWidgetsAndImagesLandWhereTheirTopLeftRectsSay) {
+    camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    auto tex = std::make_shared<pf::Texture2D>(1, 2, pf::TextureFormat::RGBA32, false);
+    tex->filterMode = pf::FilterMode::Point;
+    tex->setPixel(0, 0, {1, 0, 0, 1});  // first row: the bottom of the image
+    tex->setPixel(0, 1, {0, 1, 0, 1});
+    tex->apply();
+    script->draw = [&] {
+        pf::gui::drawTexture({0, 0, 40, 120}, tex);
+        pf::gui::box({60, 10, 40, 30});
+        pf::gui::setEnabled(false);
+        pf::gui::button({60, 60, 40, 30}, "");
+        pf::gui::setEnabled(true);
+        pf::gui::button({110, 60, 40, 30}, "");
+        pf::gui::toggle({110, 10, 40, 20}, true, "");
+    };
+    w.frame();
+    renderer->render(w.world());
+    gl::Image img = renderer->screenshot();
+    EXPECT_EQ(renderer->overlays().lastFrame().guiCommands, 5);
+    expectColor(at(img, 20, 10), {0, 1, 0}, 0.01f, "image top: its last row");
+    expectColor(at(img, 20, 110), {1, 0, 0}, 0.01f, "image bottom: its first row");
+    expectColor(at(img, 45, 60), {0, 0, 0}, 0.01f, "outside every rect");
+    Color box = at(img, 80, 25), on = at(img, 130, 75), off = at(img, 80, 75);
+    EXPECT_GT(luma(box), 0.05f) << "box drawn";
+    EXPECT_LT(luma(box), luma(on)) << "buttons are lighter than boxes";
+    EXPECT_NEAR(luma(off), luma(on) * 0.5f, 0.03f) << "a disabled button at half alpha over black";
+    // The toggle's check mark: brighter than its square's fill.
+    float brightest = 0;
+    for (int y = 13; y < 27; ++y)
+        for (int x = 110; x < 124; ++x) brightest = std::max(brightest, luma(at(img, x, y)));
+    EXPECT_GT(brightest, 0.6f) << "check mark drawn for a set toggle";
+    EXPECT_GT(renderer->overlays().gui().lastDrawCalls(), 0);
+}
+
+TEST_F(GlUiFrame, MotionBlurMixesInThePreviousFramesAndBlurSoftensEdges) {
+    auto* cam = camera({0, 0, -5}, {0, 0, 0}, {1, 0, 0, 1});
+    auto* mb = cam->gameObject().addComponent<pf::MotionBlur>();
+    mb->blurAmount = 0.5f;
+    renderer->render(w.world());
+    expectColor(at(renderer->screenshot(), 80, 60), {1, 0, 0}, 0.01f, "first frame has no history");
+    cam->backgroundColor = {0, 0, 1, 1};
+    renderer->render(w.world());
+    expectColor(at(renderer->screenshot(), 80, 60), {0.5f, 0, 0.5f}, 0.02f, "half of the last frame kept");
+    renderer->render(w.world());
+    expectColor(at(renderer->screenshot(), 80, 60), {0.25f, 0, 0.75f}, 0.02f, "history accumulates");
+    EXPECT_EQ(renderer->overlays().lastFrame().effects, 1);
+    mb->setEnabled(false);
+    renderer->render(w.world());
+    expectColor(at(renderer->screenshot(), 80, 60), {0, 0, 1}, 0.01f, "disabled effects do not run");
+
+    // A white wall's right half on black: blur spreads the edge over a few pixels.
+    cam->backgroundColor = {0, 0, 0, 1};
+    wallObject("Wall", 20, {1, 1, 1, 1}, {10, 0, 0});
+    renderer->render(w.world());
+    gl::Image sharp = renderer->screenshot();
+    int edge = 0;
+    while (edge < 159 && at(sharp, edge, 60).r < 0.5f) ++edge;
+    ASSERT_GT(edge, 40);
+    ASSERT_LT(edge, 120);
+    EXPECT_LT(at(sharp, edge - 3, 60).r, 0.01f);
+    auto* blur = cam->gameObject().addComponent<pf::BlurEffect>();
+    blur->iterations = 3;
+    blur->blurSpread = 0.6f;
+    renderer->render(w.world());
+    gl::Image soft = renderer->screenshot();
+    EXPECT_GT(at(soft, edge - 3, 60).r, 0.03f) << "light bleeds past the edge";
+    EXPECT_LT(at(soft, edge - 1, 60).r, 0.9f);
+    EXPECT_GT(at(soft, edge + 10, 60).r, 0.99f) << "flat areas stay as they were";
+    blur->iterations = 0;
+    renderer->render(w.world());
+    EXPECT_EQ(gl::compareImages(renderer->screenshot(), sharp, 0).differing, 0u) << "no passes, no change";
+}
+
+TEST_F(GlUiFrame, TextMeshesTrailsAndGuiTextsAreDrawnOnTheirLayers) {
+    auto* cam = camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    cam->cullingMask = ~(1u << 9);
+    auto* tm = w.object("Sign")->addComponent<pf::TextMesh>();
+    tm->text = "HI";
+    tm->characterSize = 1;
+    tm->anchor = TextAnchor::MiddleCenter;
+    tm->color = {1, 1, 0, 1};
+    auto* hidden = w.object("Hidden")->addComponent<pf::TextMesh>();
+    hidden->text = "no";
+    hidden->gameObject().setLayer(9);
+    auto* line = w.object("Line")->addComponent<pf::LineRenderer>();
+    line->positions = {{-3, -1.5f, 0}, {3, -1.5f, 0}};
+    line->setWidth(0.3f, 0.3f);
+    line->setColors({0, 1, 1, 1}, {0, 1, 1, 1});
+    auto* gt = w.object("Caption")->addComponent<pf::GuiText>();
+    gt->text = "ok";
+    gt->transform().setPosition({0.5f, 0.9f, 0});
+    gt->anchor = TextAnchor::MiddleCenter;
+    w.frame();
+    renderer->render(w.world());
+    const auto& st = renderer->overlays().lastFrame();
+    EXPECT_EQ(st.textMeshes, 1) << "the layer-9 text is culled";
+    EXPECT_EQ(st.trails, 1);
+    EXPECT_EQ(st.guiTexts, 1);
+    gl::Image img = renderer->screenshot();
+    int yellow = 0, cyanRow = 0, white = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            Color c = at(img, x, y);
+            if (c.r > 0.8f && c.g > 0.8f && c.b < 0.2f) {
+                ++yellow;
+                EXPECT_TRUE(x > 50 && x < 110 && y > 40 && y < 80) << "text mesh ink at " << x << "," << y;
+            }
+            if (c.r > 0.5f && c.g > 0.5f && c.b > 0.5f) {
+                ++white;
+                EXPECT_LT(y, 24) << "GuiText ink near the top at " << x << "," << y;
+            }
+        }
+    for (int y = 0; y < 120; ++y) cyanRow += at(img, 80, y).g > 0.9f && at(img, 80, y).r < 0.1f;
+    EXPECT_GT(yellow, 15);
+    EXPECT_GT(white, 5);
+    EXPECT_GE(cyanRow, 4) << "the line is a strip a few pixels thick";
+    EXPECT_LE(cyanRow, 10);
+}
+
+// ---- the reference scene ----------------------------------------------------------------------
+
+constexpr int kTolerance = 8;
+constexpr double kAllowedFraction = 0.01;
+
+class GlUiScene : public GlUiFrame {};
+
+TEST_F(GlUiScene, LabelButtonTextMeshTrailAndGlowMatchTheReference) {
+    // Background alpha 0: only what the scene draws glows.
+    auto* cam = camera({0, 0.5f, -6}, {0, 0.5f, 0}, {0.08f, 0.1f, 0.2f, 0});
+    wallObject("Lamp", 1.2f, {1, 0.55f, 0.15f, 1}, {-1.2f, 0.2f, 0});
+    auto* tm = w.object("Sign")->addComponent<pf::TextMesh>();
+    tm->text = "Pool";
+    tm->characterSize = 0.6f;
+    tm->anchor = TextAnchor::LowerCenter;
+    tm->color = {0.95f, 0.95f, 0.5f, 1};
+    tm->transform().setPosition({-1.2f, 1.1f, 0});
+    auto* comet = w.object("Comet");
+    auto* trail = comet->addComponent<pf::TrailRenderer>();
+    trail->time = 1;
+    trail->startWidth = 0.35f;
+    trail->endWidth = 0.05f;
+    trail->setSharedMaterial(pf::Material::create(unlit));
+    trail->sharedMaterial()->setColor({0.3f, 0.9f, 1, 1});
+    for (int i = 0; i <= 20; ++i) {  // a rising arc on the right, one point a frame
+        float a = float(i) * 0.12f;
+        comet->transform().setPosition({0.6f + 1.6f * std::sin(a), -1.2f + 1.6f * (1 - std::cos(a)), 0});
+        w.frame();
+    }
+    script->draw = [] {
+        pf::gui::label({4, 2, 100, 20}, "Score 42");
+        pf::gui::button({104, 88, 50, 26}, "Go");
+    };
+    w.frame();
+    auto* glow = cam->gameObject().addComponent<pf::GlowEffect>();
+    glow->glowIntensity = 1.5f;
+
+    renderer->render(w.world());
+    const auto& st = renderer->overlays().lastFrame();
+    EXPECT_EQ(st.textMeshes, 1);
+    EXPECT_EQ(st.trails, 1);
+    EXPECT_EQ(st.effects, 1);
+    EXPECT_EQ(st.guiCommands, 2);
+    gl::Image frame = renderer->screenshot();
+
+    // Glow brightens the dark just outside the lamp and leaves the far background.
+    glow->setEnabled(false);
+    renderer->render(w.world());
+    gl::Image plain = renderer->screenshot();
+    int lampLeft = 0;
+    while (lampLeft < 80 && at(plain, lampLeft, 72).r < 0.5f) ++lampLeft;
+    ASSERT_LT(lampLeft, 80) << "lamp found";
+    EXPECT_GT(at(frame, lampLeft - 2, 72).r, at(plain, lampLeft - 2, 72).r + 0.05f) << "halo round the lamp";
+    expectColor(at(frame, 2, 60), at(plain, 2, 60), 0.01f, "far background untouched");
+    expectColor(at(frame, 120, 4), at(plain, 120, 4), 0.01f, "the GUI draws after the effects");
+
+    const std::string ref = std::string(WP_SOURCE_DIR) + "/tests/platform/data/gl/ui.png";
+    const char* update = std::getenv("WP_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(gl::writePng(ref, frame));
+        std::cout << "wrote reference " << ref << "\n";
+        return;
+    }
+    auto want = gl::readPng(ref);
+    ASSERT_TRUE(want) << "missing reference " << ref << " (regenerate with WP_UPDATE_REFERENCES=1)";
+    gl::ImageDiff d = gl::compareImages(frame, *want, kTolerance);
+    if (!d.sameSize || d.differingFraction() > kAllowedFraction) {
+        auto out = std::filesystem::temp_directory_path();
+        gl::writePng((out / "wp-gl-ui-actual.png").string(), frame);
+        gl::writePng((out / "wp-gl-ui-diff.png").string(), gl::diffImage(frame, *want, kTolerance));
+        ADD_FAILURE() << d.differing << " of " << d.pixels << " pixels differ by more than " << kTolerance
+                      << " (max " << d.maxChannelDiff << "); frame and diff written to " << out.string()
+                      << "/wp-gl-ui-{actual,diff}.png";
+    }
+}
+
+}  // namespace

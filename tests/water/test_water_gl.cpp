@@ -1,0 +1,348 @@
+// The water's GL look: the height mapping the vertex program shares with the CPU query, the
+// noise textures and their loader, and headless frames (a reference image, and GPU heights
+// read back against UndaraGetHeight). GL suites pin llvmpipe and skip without an EGL device.
+// To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_water --gtest_filter='WaterGlFrame*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Camera.h"
+#include "platform/Collider.h"
+#include "platform/Light.h"
+#include "platform/Log.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Rendering.h"
+#include "platform/gl/GlContext.h"
+#include "platform/gl/GlPrograms.h"
+#include "platform/gl/GlRenderer.h"
+#include "platform/gl/Png.h"
+#include "support/TestWorld.h"
+#include "water/UndaraModule.h"
+#include "water/UndaraModuleLib.h"
+#include "water/UndaraObject.h"
+#include "water/WaterGlsl.h"
+#include "water/WaterShaders.h"
+#include "water/WaterTextures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gl = pf::gl;
+using pf::Vec2;
+using pf::Vec3;
+
+// A square plane in XZ with `cells` quads a side, uvs 0..1, facing up.
+pf::MeshPtr finePlane(float size, int cells) {
+    auto m = std::make_shared<pf::Mesh>();
+    m->name = "fine water plane";
+    const int n = cells + 1;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const float u = float(x) / float(cells), v = float(z) / float(cells);
+            m->vertices.emplace_back((u - 0.5f) * size, 0.f, (v - 0.5f) * size);
+            m->uvs.emplace_back(u, v);
+        }
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x) {
+            const uint32_t a = uint32_t(z * n + x), b = a + uint32_t(n), c = b + 1, d = a + 1;
+            m->triangles.insert(m->triangles.end(), {a, b, c, a, c, d});
+        }
+    m->recalculateNormals();
+    m->recalculateBounds();
+    return m;
+}
+
+// The module, a camera, a light and a wavy pool fed by its surface component, with the noise
+// textures in the library the way the game loads them.
+struct GlWaterScene {
+    wpt::TestWorld w;
+    water::UndaraModule* module = nullptr;
+    water::UndaraObject* surface = nullptr;
+    pf::Camera* camera = nullptr;
+    pf::MeshRenderer* renderer = nullptr;
+    static constexpr float kSize = 10;
+    static constexpr int kCells = 32;
+
+    explicit GlWaterScene(bool linear = false) {
+        auto& r = w->rendering();
+        r.linearColorSpace = linear;
+        water::loadWaterTextures(r, "");  // in memory: same images the tool writes
+        water::registerWaterAssets(r);
+        auto* mo = w.object(water::kModuleObjectName);
+        module = mo->addComponent<water::UndaraModule>();
+        auto* lib = mo->addComponent<water::UndaraModuleLib>();
+        lib->texHeight1 = lib->texDisplace = r.findTexture(water::kWaveTextureName);
+        lib->texHeight2 = r.findTexture(water::kWaveNormalTextureName);
+        lib->texFoam = r.findTexture(water::kFoamTextureName);
+
+        auto* co = w.object("Main Camera");
+        co->tag = "MainCamera";
+        camera = co->addComponent<pf::Camera>();
+        co->transform().setPosition({0, 4, -9});
+        co->transform().setEulerAngles({28, 0, 0});
+        camera->backgroundColor = {0.55f, 0.7f, 0.9f, 1};
+
+        auto* sun = w.object("Sun")->addComponent<pf::Light>();
+        sun->type = pf::LightType::Directional;
+        sun->transform().setRotation(pf::euler(50, -30, 0));
+        sun->color = {1, 0.95f, 0.85f, 1};
+        r.ambientLight = {0.35f, 0.4f, 0.45f, 1};
+
+        auto* waterObj = w.object("Water");
+        waterObj->transform().setPosition({0, 0.5f, 0});
+        auto* mainChild = w.object(water::kSurfaceChildName, waterObj);
+        mainChild->setLayer(water::kWaterLayer);
+        auto mesh = finePlane(kSize, kCells);
+        mainChild->addComponent<pf::MeshFilter>()->setSharedMesh(mesh);
+        renderer = mainChild->addComponent<pf::MeshRenderer>();
+        mainChild->addComponent<pf::MeshCollider>()->mesh = mesh;
+        w.object(water::kFarPlaneChildName, waterObj);
+        w.object(water::kReflectionChildName, waterObj);
+        w.object(water::kShorelineChildName, waterObj);
+        w->beginLoading();
+        surface = waterObj->addComponent<water::UndaraObject>();
+        surface->typeIndex = int(water::SurfaceType::Waves3D);
+        w->endLoading();
+        w->awakeLoaded({waterObj});
+        surface->currentWaterLevel = -1;
+        surface->waveHeight = 0.4f;
+        surface->detailHeight = 0.3f;
+        surface->waveScale = 4;
+        surface->detailScale = 0.15f;
+        surface->flowSpeed = 0.4f;
+        surface->flow_dir_degrees = 35;
+        // Past the surface's start delay so the scales are fed, and far enough for offsets to move.
+        w.frames(20, 0.02, 1);
+    }
+    pf::MaterialPtr M() const { return surface->surfaceMaterial(); }
+};
+
+// The height from nothing but the table and the material: if this matches the CPU query, the
+// GLSL generated from the same table samples the same texels.
+float heightFromTable(const pf::Material& M, Vec2 c, bool linear) {
+    auto T = std::dynamic_pointer_cast<pf::Texture2D>(M.getTexture(water::kHeightTexture));
+    if (!T) return 0;
+    auto idx = [](float v, int n) { return int(std::fmod(double(v) * n, double(n))); };
+    auto red = [&](float u, float v) {
+        const float r = T->getPixel(idx(u, T->width()), idx(v, T->height())).r;
+        return linear ? pf::toLinear(pf::Color(r, r, r, 1)).r : r * water::kGammaRedFactor;
+    };
+    float h = 0;
+    for (const water::HeightLayerMapping& m : water::kHeightLayers) {
+        const Vec2 k = M.getTextureScale(m.scaleTexture);
+        const float f = m.factor;
+        const float s1 = red(c.x * k.x * f + M.getFloat(m.offsetA[0]), c.y * k.y * f + M.getFloat(m.offsetA[1]));
+        const float s2 = red(c.x * k.x * f - M.getFloat(m.offsetB[0]) - 0.5f, c.y * k.y * f - M.getFloat(m.offsetB[1]) - 0.5f);
+        h += pf::lerp(0.f, M.getFloat(m.heightProperty), pf::clamp01(s1 + s2));
+    }
+    return h * M.getFloat(water::kHeightProjection);
+}
+
+Vec3 vertexWorld(const GlWaterScene& s, int ix, int iz) {
+    const float u = float(ix) / float(GlWaterScene::kCells), v = float(iz) / float(GlWaterScene::kCells);
+    return s.renderer->transform().transformPoint({(u - 0.5f) * GlWaterScene::kSize, 0, (v - 0.5f) * GlWaterScene::kSize});
+}
+
+// ---- pure: the shared mapping -----------------------------------------------------------------
+
+TEST(WaterGlMapping, TableReadsWhatTheCpuHeightQueryReads) {
+    for (bool linear : {false, true}) {
+        GlWaterScene s(linear);
+        ASSERT_TRUE(s.M());
+        ASSERT_GT(s.M()->getFloat("_undara_DeepWaveHeight"), 0.1f);
+        ASSERT_NE(s.M()->getFloat("_undara_uv3x"), 0.f) << "offsets must have moved for the check to mean much";
+        float spread = 0;
+        for (int iz = 1; iz < GlWaterScene::kCells; iz += 5)
+            for (int ix = 1; ix < GlWaterScene::kCells; ix += 3) {
+                const Vec3 p = vertexWorld(s, ix, iz);
+                const Vec2 uv(float(ix) / GlWaterScene::kCells, float(iz) / GlWaterScene::kCells);
+                const float cpu = s.module->UndaraGetHeight(p, "height");
+                const float table = heightFromTable(*s.M(), uv, linear);
+                EXPECT_NEAR(table, cpu, 1e-4f) << "vertex " << ix << "," << iz << (linear ? " linear" : " gamma");
+                spread = std::max(spread, cpu);
+            }
+        EXPECT_GT(spread, 0.2f) << "the waves should be tall enough to tell layers apart";
+    }
+}
+
+TEST(WaterGlMapping, GeneratedGlslNamesEveryTableEntryAndVariantsFollowShaderNames) {
+    const std::string vs = water::waterVertexSource({});
+    for (const auto& m : water::kHeightLayers)
+        for (const char* n : {m.offsetA[0], m.offsetA[1], m.offsetB[0], m.offsetB[1], m.heightProperty})
+            EXPECT_NE(vs.find(std::string("uniform float ") + n + ";"), std::string::npos) << n;
+    EXPECT_NE(vs.find("_Surface1_ST"), std::string::npos);
+    EXPECT_NE(vs.find("_WaveLargeTex_ST"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        bool surface, under, flat;
+    };
+    const Case cases[] = {
+        {"Undara2/water_basic", true, false, false},        {"Undara2/water_under_pro_dx11", true, true, false},
+        {"Undara2/waterscale_basic", true, false, false},   {"Undara2/water_ios", true, false, true},
+        {"Undara2/water_under_android", true, true, true},  {"Undara2/effect_refractPlane", false, false, false},
+        {"Undara2/particle_Alpha_4", false, false, false},  {"Diffuse", false, false, false},
+    };
+    for (const Case& c : cases) {
+        water::WaterProgramVariant v;
+        EXPECT_EQ(water::waterProgramVariant(c.name, v), c.surface) << c.name;
+        if (!c.surface) continue;
+        EXPECT_EQ(v.underWater, c.under) << c.name;
+        EXPECT_EQ(v.flat, c.flat) << c.name;
+        EXPECT_TRUE(gl::findProgram(c.name)) << "registered when the water library loads: " << c.name;
+    }
+    EXPECT_FALSE(gl::findProgram("Undara2/effect_refractPlane")) << "planes keep the built-in look";
+}
+
+// ---- the noise textures -----------------------------------------------------------------------
+
+TEST(WaterGlTextures, SeededTilingAndComplete) {
+    auto a = water::makeWaterTextures(7), b = water::makeWaterTextures(7), c = water::makeWaterTextures(8);
+    ASSERT_EQ(a.size(), size_t(3 + water::kCausticFrames));
+    EXPECT_EQ(a[0].name, water::kWaveTextureName);
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].image.rgba, b[i].image.rgba) << a[i].name << ": same seed";
+    EXPECT_NE(a[0].image.rgba, c[0].image.rgba) << "another seed, other waves";
+
+    // The height wraps without a seam: across the edge it steps no more than inside.
+    const gl::Image& h = a[0].image;
+    int inner = 0, edge = 0, lo = 255, hi = 0;
+    for (int y = 0; y < h.height; ++y) {
+        for (int x = 1; x < h.width; ++x) inner = std::max(inner, std::abs(h.pixel(x, y)[0] - h.pixel(x - 1, y)[0]));
+        edge = std::max(edge, std::abs(h.pixel(0, y)[0] - h.pixel(h.width - 1, y)[0]));
+        for (int x = 0; x < h.width; ++x) lo = std::min<int>(lo, h.pixel(x, y)[0]), hi = std::max<int>(hi, h.pixel(x, y)[0]);
+    }
+    EXPECT_LE(edge, inner + 2);
+    EXPECT_EQ(lo, 0) << "stretched to the full range";
+    EXPECT_EQ(hi, 255);
+    EXPECT_NE(a[3].image.rgba, a[4].image.rgba) << "caustic frames move";
+}
+
+TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
+    const fs::path dir = fs::temp_directory_path() / ("wp-water-tex-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    ASSERT_TRUE(water::writeWaterTextures(dir.string()));
+    EXPECT_TRUE(fs::exists(dir / "Undara_caustic_07.png"));
+    fs::remove(dir / (std::string(water::kFoamTextureName) + ".png"));
+
+    wpt::TestWorld w;
+    pf::log::clear();
+    EXPECT_EQ(water::loadWaterTextures(w->rendering(), dir.string()), 2 + water::kCausticFrames);
+    EXPECT_TRUE(pf::log::contains("Undara_foam.png")) << "the missing file is named";
+    auto made = water::makeWaterTextures();
+    for (const auto& t : made) {
+        auto tex = std::dynamic_pointer_cast<pf::Texture2D>(w->rendering().findTexture(t.name));
+        ASSERT_TRUE(tex) << t.name;
+        ASSERT_EQ(tex->width(), t.image.width);
+        EXPECT_FLOAT_EQ(tex->getPixel(5, 9).r, float(t.image.pixel(5, 9)[0]) / 255.f) << t.name;
+        EXPECT_EQ(tex->wrapMode, pf::TextureWrapMode::Repeat);
+    }
+    fs::remove_all(dir);
+}
+
+// ---- GL frames --------------------------------------------------------------------------------
+
+class WaterGlFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        context_ = gl::GlContext::createHeadless(160, 120).release();
+        if (!context_) reason_ = gl::GlContext::lastError();
+    }
+    static void TearDownTestSuite() {
+        delete context_;
+        context_ = nullptr;
+    }
+    void SetUp() override {
+        if (!context_) GTEST_SKIP() << "no EGL context: " << reason_;
+    }
+    static gl::GlContext* context_;
+    static std::string reason_;
+};
+gl::GlContext* WaterGlFrame::context_ = nullptr;
+std::string WaterGlFrame::reason_;
+
+constexpr int kTolerance = 8;
+constexpr double kAllowedFraction = 0.01;
+
+TEST_F(WaterGlFrame, PoolMatchesTheReference) {
+    GlWaterScene s;
+    gl::GlRenderer r(*context_);
+    ASSERT_TRUE(r.ok());
+    pf::log::clear();
+    r.render(s.w.world());
+    EXPECT_FALSE(pf::log::contains("failed")) << "the water program compiles";
+    ASSERT_EQ(r.lastFrame().drawn.size(), 1u);
+    EXPECT_EQ(r.lastFrame().drawn[0].size(), 1u);
+    gl::Image frame = r.screenshot();
+
+    const std::string ref = std::string(WP_SOURCE_DIR) + "/tests/water/data/gl/water.png";
+    const char* update = std::getenv("WP_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        fs::create_directories(fs::path(ref).parent_path());
+        ASSERT_TRUE(gl::writePng(ref, frame));
+        return;
+    }
+    auto want = gl::readPng(ref);
+    ASSERT_TRUE(want) << "missing reference " << ref << " (regenerate with WP_UPDATE_REFERENCES=1)";
+    gl::ImageDiff d = gl::compareImages(frame, *want, kTolerance);
+    if (!d.sameSize || d.differingFraction() > kAllowedFraction) {
+        auto out = fs::temp_directory_path();
+        gl::writePng((out / "wp-water-gl-actual.png").string(), frame);
+        gl::writePng((out / "wp-water-gl-diff.png").string(), gl::diffImage(frame, *want, kTolerance));
+        ADD_FAILURE() << d.differing << " of " << d.pixels << " pixels differ by more than " << kTolerance << " (max "
+                      << d.maxChannelDiff << "); written to " << out.string() << "/wp-water-gl-{actual,diff}.png";
+    }
+}
+
+// The water's own vertex program with a fragment that writes the displaced height as colour,
+// seen straight from above: each vertex's pixel must hold what the CPU query says there.
+TEST_F(WaterGlFrame, GpuDisplacementMatchesTheCpuHeightQuery) {
+    GlWaterScene s;
+    const char* debugName = "WaterGlTest/height";
+    const float range = 4;  // metres encoded over two channels
+    const std::string fs = std::string("#version 300 es\nprecision highp float;\nin float v_height;\nout vec4 o_color;\n") +
+                           "void main() { float t = clamp(v_height / " + std::to_string(range) +
+                           ", 0.0, 1.0) * 255.0; o_color = vec4(floor(t) / 255.0, fract(t), 0.0, 1.0); }\n";
+    gl::registerProgram(debugName, water::waterVertexSource({}), fs);
+    auto shader = s.w->rendering().registerShader(debugName, {}, pf::renderQueue::Geometry);
+    auto dbg = pf::Material::create(shader, "height debug");
+    dbg->copyPropertiesFrom(*s.M());
+    s.surface->setEnabled(false);  // keep the values as they are now
+    s.renderer->setSharedMaterial(dbg);
+
+    // Straight down, orthographic, one pixel per (kSize / 120) metres.
+    s.camera->orthographic = true;
+    s.camera->orthographicSize = GlWaterScene::kSize / 2;
+    s.camera->transform().setPosition({0, 20, 0});
+    s.camera->transform().setEulerAngles({90, 0, 0});
+    s.camera->backgroundColor = {0, 0, 1, 1};
+    gl::GlRenderer r(*context_);
+    r.render(s.w.world());
+    gl::Image img = r.screenshot();
+    const pf::Mat4 vp = s.camera->projectionMatrix() * s.camera->worldToCameraMatrix();
+
+    int checked = 0;
+    float maxErr = 0;
+    for (int iz = 2; iz < GlWaterScene::kCells - 1; iz += 4)
+        for (int ix = 2; ix < GlWaterScene::kCells - 1; ix += 3) {
+            const Vec3 p = vertexWorld(s, ix, iz);
+            const float cpu = s.module->UndaraGetHeight(p, "height");
+            // Where the displaced vertex lands on screen (height changes nothing from above).
+            pf::Vec4 clip = vp * pf::Vec4(p.x, p.y + cpu, p.z, 1);
+            const int px = int(std::floor((clip.x / clip.w * 0.5f + 0.5f) * 160.f));
+            const int py = int(std::floor((clip.y / clip.w * 0.5f + 0.5f) * 120.f));
+            ASSERT_TRUE(px >= 0 && px < 160 && py >= 0 && py < 120);
+            const uint8_t* c = img.pixel(px, 119 - py);
+            ASSERT_NE(c[2], 255) << "water drawn at " << ix << "," << iz;
+            const float gpu = (float(c[0]) + float(c[1]) / 255.f) / 255.f * range;
+            maxErr = std::max(maxErr, std::abs(gpu - cpu));
+            // Pixel centres sit within a pixel of the vertex; heights step between texels.
+            EXPECT_NEAR(gpu, cpu, 0.06f) << "vertex " << ix << "," << iz;
+            ++checked;
+        }
+    EXPECT_GT(checked, 50);
+    gl::unregisterProgram(debugName);
+}
+
+}  // namespace

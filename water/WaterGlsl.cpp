@@ -1,0 +1,286 @@
+#include "water/WaterGlsl.h"
+
+#include <sstream>
+
+#include "platform/gl/GlRenderer.h"
+#include "water/WaterShaders.h"
+
+namespace water {
+
+namespace {
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const std::string t(suffix);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+std::string floatText(float f) {
+    std::ostringstream o;
+    o.imbue(std::locale::classic());
+    o.precision(9);
+    o << f;
+    std::string s = o.str();
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+const char* kHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+
+// The height function, written from kHeightLayers so it cannot drift from the table.
+std::string heightFunction() {
+    std::ostringstream s;
+    s << "uniform sampler2D " << kHeightTexture << ";\n"
+      << "uniform float " << kHeightTexture << "_On;\n"
+      << "uniform float " << kHeightProjection << ";\n"
+      << "uniform float u_linear;\n";
+    for (const HeightLayerMapping& m : kHeightLayers) {
+        s << "uniform vec4 " << m.scaleTexture << "_ST;\n";
+        for (const char* n : {m.offsetA[0], m.offsetA[1], m.offsetB[0], m.offsetB[1], m.heightProperty})
+            s << "uniform float " << n << ";\n";
+    }
+    s << R"(
+// Like the CPU: coordinate times size brought within one period (fmod), truncated, wrapped.
+int texelIndex(float coord, int size) {
+    float n = float(size);
+    float x = coord * n;
+    x = x - n * trunc(x / n);
+    int i = int(x);
+    if (i < 0) i += size;
+    if (i >= size) i -= size;
+    return i;
+}
+float waveRed(vec2 uv) {
+    ivec2 size = textureSize()" << kHeightTexture << R"(, 0);
+    float r = texelFetch()" << kHeightTexture << R"(, ivec2(texelIndex(uv.x, size.x), texelIndex(uv.y, size.y)), 0).r;
+    if (u_linear > 0.5) return r <= 0.04045 ? r / 12.92 : pow((r + 0.055) / 1.055, 2.4);
+    return r * )" << floatText(kGammaRedFactor) << R"(;
+}
+float waveHeight(vec2 c) {
+    if ()" << kHeightTexture << R"(_On < 0.5) return 0.0;
+    float h = 0.0;
+    vec2 k;
+    float s1, s2;
+)";
+    for (const HeightLayerMapping& m : kHeightLayers) {
+        const std::string f = floatText(m.factor);
+        s << "    k = " << m.scaleTexture << "_ST.xy;\n"
+          << "    s1 = waveRed(vec2(c.x * k.x * " << f << " + " << m.offsetA[0] << ", c.y * k.y * " << f << " + "
+          << m.offsetA[1] << "));\n"
+          << "    s2 = waveRed(vec2(c.x * k.x * " << f << " - " << m.offsetB[0] << " - 0.5, c.y * k.y * " << f
+          << " - " << m.offsetB[1] << " - 0.5));\n"
+          << "    h += " << m.heightProperty << " * clamp(s1 + s2, 0.0, 1.0);\n";
+    }
+    s << "    return h * " << kHeightProjection << ";\n}\n";
+    return s.str();
+}
+
+const char* kVertexBody = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform mat3 u_normalMatrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out float v_depth;
+out float v_height;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+#ifdef WATER_FLAT
+    float h = 0.0;
+#else
+    float h = waveHeight(a_uv);
+#endif
+    // Heights are world metres above the collider's plane, as the CPU query adds them.
+    world.y += h;
+    vec4 view = u_view * world;
+    v_world = world.xyz;
+    v_normal = u_normalMatrix * a_normal;
+    v_uv = a_uv;
+    v_depth = view.z;
+    v_height = h;
+    gl_Position = u_projection * view;
+}
+)";
+
+// Colour: low/high colour by wave height, depth colour by the view path through the water,
+// a fresnel tint towards the reflection colour, lights, crest foam, fog. A colour the surface
+// never fed (all zero) reads the program's own default instead of black.
+const char* kFragmentBody = R"(
+const int MAX_LIGHTS = 8;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in float v_depth;
+in float v_height;
+uniform vec3 u_cameraPos;
+uniform vec3 u_ambient;
+uniform int u_lightCount;
+uniform vec4 u_lightPosition[MAX_LIGHTS];
+uniform vec3 u_lightColor[MAX_LIGHTS];
+uniform float u_lightRange[MAX_LIGHTS];
+uniform int u_fogMode;
+uniform vec4 u_fogColor;
+uniform vec3 u_fogParams;
+uniform vec4 _HighColor;
+uniform vec4 _LowColor;
+uniform vec4 _DepthColor;
+uniform vec4 _UnderColor;
+uniform vec4 _FoamColor;
+uniform vec4 _DynReflColor;
+uniform vec4 _SpecColorH;
+uniform float _OverallBright;
+uniform float _OverallTrans;
+uniform float _DepthAmt;
+uniform float _FoamSpread;
+uniform float _HeightFoamAmount;
+uniform float _UnderFogDist;
+uniform float _BumpStrength;
+uniform sampler2D _Surface2;
+uniform float _Surface2_On;
+uniform vec4 _Surface2_ST;
+uniform sampler2D _FoamTex;
+uniform float _FoamTex_On;
+uniform vec4 _FoamTex_ST;
+out vec4 o_color;
+
+vec4 fed(vec4 c, vec4 fallback) { return dot(abs(c), vec4(1.0)) > 0.0 ? c : fallback; }
+
+void main() {
+    float amp = max(_undara_DeepWaveHeight + _undara_DetailHeight, 1e-4) * max(_undara_HeightProjection, 1e-4);
+    float crest = clamp(v_height / amp, 0.0, 1.0);
+    // Facet normal of the displaced surface, then the detail normal map (xz in rg, up in b).
+    vec3 n = normalize(cross(dFdy(v_world), dFdx(v_world)));
+    if (n.y < 0.0) n = -n;
+    if (_Surface2_On > 0.5) {
+        vec3 d = texture(_Surface2, v_uv * _Surface2_ST.xy + _Surface2_ST.zw).rgb * 2.0 - 1.0;
+        float bump = _BumpStrength > 0.0 ? _BumpStrength : 0.2;
+        n = normalize(n + vec3(d.r, 0.0, d.g) * bump);
+    }
+    vec3 toEye = u_cameraPos - v_world;
+    float dist = length(toEye);
+    vec3 v = dist > 1e-5 ? toEye / dist : vec3(0.0, 1.0, 0.0);
+#ifdef WATER_UNDER
+    n = -n;
+#endif
+    float cosv = clamp(dot(n, v), 0.0, 1.0);
+    float fresnel = 0.02 + 0.98 * pow(1.0 - cosv, 5.0);
+
+    vec4 high = fed(_HighColor, vec4(0.25, 0.5, 1.0, 0.75));
+    vec4 low = fed(_LowColor, vec4(0.05, 0.2, 0.35, 0.85));
+    vec4 deepC = fed(_DepthColor, vec4(0.0, 0.08, 0.18, 1.0));
+    vec4 base = mix(low, high, crest);
+    // Longer paths through the water (grazing views) take on more of the depth colour.
+    float absorb = (_DepthAmt > 0.0 ? _DepthAmt : 6.25) * 0.015;
+    float path = 1.0 / max(cosv, 0.15);
+    float depthMix = (1.0 - exp(-absorb * path)) * deepC.a;
+    vec3 rgb = mix(base.rgb, deepC.rgb, depthMix);
+
+    vec3 light = u_ambient;
+    vec3 spec = vec3(0.0);
+    vec4 specC = fed(_SpecColorH, vec4(1.0, 1.0, 1.0, 0.6));
+    for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (i >= u_lightCount) break;
+        vec3 l = u_lightPosition[i].xyz;
+        float atten = 1.0;
+        if (u_lightPosition[i].w != 0.0) {
+            vec3 d = u_lightPosition[i].xyz - v_world;
+            float dl = length(d);
+            l = dl > 1e-5 ? d / dl : vec3(0.0, 1.0, 0.0);
+            float r = dl / max(u_lightRange[i], 1e-5);
+            atten = clamp(1.0 - r * r, 0.0, 1.0);
+            atten *= atten;
+        }
+        light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
+        vec3 hv = normalize(l + v);
+        spec += u_lightColor[i] * pow(max(dot(n, hv), 0.0), 80.0) * atten;
+    }
+    rgb = rgb * light + spec * specC.rgb * specC.a;
+
+#ifdef WATER_UNDER
+    vec4 under = fed(_UnderColor, vec4(0.2, 0.2, 1.0, 1.0));
+    // Past the critical angle the surface mirrors the water below.
+    float inside = smoothstep(0.55, 0.75, 1.0 - cosv);
+    rgb = mix(rgb, under.rgb * (u_ambient + 0.3), inside);
+    float fogK = max(_UnderFogDist, 0.0) + 0.05;
+    rgb = mix(under.rgb * 0.5, rgb, exp(-fogK * dist));
+    float alpha = mix(0.6, 1.0, inside);
+#else
+    vec4 refl = fed(_DynReflColor, vec4(1.0, 1.0, 1.0, 0.4));
+    vec3 sky = u_fogMode != 0 ? u_fogColor.rgb : vec3(0.7, 0.8, 0.95);
+    rgb = mix(rgb, sky * refl.rgb, clamp(fresnel * (0.5 + refl.a), 0.0, 1.0));
+    float alpha = mix(base.a, 1.0, fresnel);
+
+    // Crest foam: the top of each wave, broken up by the foam texture when there is one.
+    vec4 foamC = fed(_FoamColor, vec4(0.9, 0.9, 0.9, 0.9));
+    float spread = _FoamSpread > 0.0 ? _FoamSpread : 0.3;
+    float foam = clamp((crest - (1.0 - spread)) / spread, 0.0, 1.0);
+    foam *= clamp((_HeightFoamAmount > 0.0 ? _HeightFoamAmount : 5.0) * 0.2, 0.0, 1.0);
+    if (_FoamTex_On > 0.5) foam *= texture(_FoamTex, v_uv * _FoamTex_ST.xy + _FoamTex_ST.zw).r * 1.6;
+    foam = clamp(foam, 0.0, 1.0) * foamC.a;
+    rgb = mix(rgb, foamC.rgb * (u_ambient + light * 0.8), foam);
+    alpha = max(alpha, foam);
+#endif
+    rgb *= _OverallBright > 0.0 ? _OverallBright : 1.0;
+    alpha *= _OverallTrans > 0.0 ? _OverallTrans : 1.0;
+
+    if (u_fogMode != 0) {
+        float z = max(v_depth, 0.0);
+        float f;
+        if (u_fogMode == 1) f = (u_fogParams.y - z) / max(u_fogParams.y - u_fogParams.x, 1e-5);
+        else if (u_fogMode == 2) f = exp(-u_fogParams.z * z);
+        else f = exp(-(u_fogParams.z * z) * (u_fogParams.z * z));
+        rgb = mix(u_fogColor.rgb, rgb, clamp(f, 0.0, 1.0));
+    }
+    o_color = vec4(rgb, clamp(alpha, 0.0, 1.0));
+}
+)";
+
+std::string defines(const WaterProgramVariant& v) {
+    std::string d;
+    if (v.underWater) d += "#define WATER_UNDER 1\n";
+    if (v.flat) d += "#define WATER_FLAT 1\n";
+    return d;
+}
+
+}  // namespace
+
+bool waterProgramVariant(const std::string& name, WaterProgramVariant& out) {
+    bool surface = false;
+    for (const char* n : kSurfaceShaderNames)
+        if (name == n) surface = true;
+    if (!surface || name.find("effect_") != std::string::npos) return false;
+    out.underWater = name.find("_under") != std::string::npos;
+    out.flat = endsWith(name, "_ios") || endsWith(name, "_android");
+    return true;
+}
+
+std::string waterVertexSource(const WaterProgramVariant& v) {
+    return std::string(kHeader) + defines(v) + heightFunction() + kVertexBody;
+}
+
+std::string waterFragmentSource(const WaterProgramVariant& v) {
+    // The fragment side reads the height uniforms too (for the crest ratio).
+    std::string heights;
+    for (const HeightLayerMapping& m : kHeightLayers) heights += std::string("uniform float ") + m.heightProperty + ";\n";
+    heights += std::string("uniform float ") + kHeightProjection + ";\n";
+    return std::string(kHeader) + defines(v) + heights + kFragmentBody;
+}
+
+void registerWaterGlsl() {
+    for (const char* n : kSurfaceShaderNames) {
+        WaterProgramVariant v;
+        if (!waterProgramVariant(n, v)) continue;
+        pf::gl::GlRenderer::registerProgram(n, waterVertexSource(v), waterFragmentSource(v));
+    }
+}
+
+namespace {
+// The water library brings its look with it, the way its components register themselves.
+const bool kRegistered = (registerWaterGlsl(), true);
+}  // namespace
+
+}  // namespace water
