@@ -1,1 +1,0 @@
-#include "game/src/Demo.h"

@@ -1,0 +1,87 @@
+#include "game/src/Session.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <ostream>
+
+#include "game/src/TriggerCounter.h"
+#include "platform/Log.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scenes.h"
+
+namespace game {
+
+namespace {
+constexpr double kFrameTime = 1.0 / 60;
+constexpr double kDefaultSeconds = 10;
+// A body counts as at rest below this speed (m/s), or when the simulation put it to sleep.
+constexpr float kRestSpeed = 0.05f;
+}  // namespace
+
+Session::Session(const Options& o) : options_(o) {}
+
+bool Session::start() {
+    auto& scenes = world_.scenes();
+    // Without an explicit content folder, use the one this build came from, so the game runs
+    // from any working directory.
+    if (!std::getenv("WP_CONTENT_DIR") && !std::filesystem::exists(scenes.contentRoot() / "levels"))
+        scenes.setContentRoot(std::filesystem::path(WP_SOURCE_DIR) / "game");
+    scenes.registerTemplateFolder("templates");
+    if (!scenes.loadRegistry()) return false;
+    if (scenes.levelIndex(options_.level) < 0) {
+        pf::log::error("Level '" + options_.level + "' is not in the level registry");
+        return false;
+    }
+    pf::LevelLoad load = scenes.loadLevelAsync(options_.level);
+    world_.frame(0, 0);  // the load is applied at the end of this frame
+    return load.isDone() && !load.failed();
+}
+
+Summary Session::run(std::ostream* progress) {
+    long frames = options_.frames ? *options_.frames
+                                  : long(std::llround((options_.seconds ? *options_.seconds : kDefaultSeconds) / kFrameTime));
+    long nextReport = 0;
+    for (long i = 0; i < frames && !world_.quitRequested(); ++i) {
+        world_.frame(kFrameTime);
+        ++frames_;
+        if (progress && world_.time.unscaledTime >= double(nextReport)) {
+            *progress << "\rsimulated " << std::fixed << std::setprecision(1) << world_.time.unscaledTime << " s"
+                      << std::flush;
+            nextReport += 1;
+        }
+    }
+    if (progress) *progress << "\n";
+    return summarise();
+}
+
+Summary Session::summarise() {
+    Summary s;
+    s.level = world_.scenes().loadedLevelName();
+    s.loaded = !s.level.empty();
+    s.frames = frames_;
+    s.physicsSteps = long(std::llround(world_.time.fixedTime / world_.time.fixedDeltaTime));
+    s.simulatedSeconds = world_.time.time;
+    for (auto* body : world_.findComponents<pf::Rigidbody>()) {
+        if (body->isKinematic) continue;
+        ++s.bodies;
+        if (body->isSleeping() || glm::length(body->velocity()) < kRestSpeed) ++s.bodiesAtRest;
+    }
+    for (auto* t : world_.findComponents<TriggerCounter>()) {
+        s.triggerEnters += t->enters;
+        s.triggerExits += t->exits;
+    }
+    return s;
+}
+
+void printSummary(std::ostream& out, const Summary& s) {
+    out << "level:          " << s.level << "\n"
+        << "frames:         " << s.frames << "\n"
+        << "physics steps:  " << s.physicsSteps << "\n"
+        << "simulated time: " << std::fixed << std::setprecision(2) << s.simulatedSeconds << " s\n"
+        << "bodies at rest: " << s.bodiesAtRest << " of " << s.bodies << "\n"
+        << "trigger events: " << s.triggerEnters << " enters, " << s.triggerExits << " exits\n";
+}
+
+}  // namespace game

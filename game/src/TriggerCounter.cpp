@@ -1,0 +1,5 @@
+#include "game/src/TriggerCounter.h"
+
+namespace game {
+PF_COMPONENT(TriggerCounter)
+}  // namespace game
