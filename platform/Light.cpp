@@ -11,7 +11,7 @@ void Light::onEnable() { world().rendering().add(*this); }
 void Light::onDisable() { world().rendering().remove(*this); }
 
 void Light::describe(ClassBuilder<Light>& c) {
-    c.field("type", &Light::type);
+    c.field("lightType", &Light::type);  // "type" names the class in scene files
     c.field("color", &Light::color);
     c.field("intensity", &Light::intensity);
     c.field("range", &Light::range);

@@ -1,5 +1,7 @@
 #include "platform/Rendering.h"
 
+#include "platform/Primitives.h"
+
 #include <algorithm>
 
 #include "platform/Camera.h"
@@ -14,7 +16,7 @@
 
 namespace pf {
 
-Rendering::Rendering(World& w) : world_(w), gui_(w) {}
+Rendering::Rendering(World& w) : world_(w), gui_(w) { registerPrimitives(*this); }
 Rendering::~Rendering() = default;
 
 // ---- shaders and libraries ------------------------------------------------------------------

@@ -14,10 +14,16 @@ bool parseNumber(const std::string& s, T& out) {
 }  // namespace
 
 std::string usage() {
-    return "usage: game [--level NAME] [--seconds S] [--frames N]\n"
-           "  --level NAME   level to run (default: demo)\n"
-           "  --seconds S    simulated seconds to run\n"
-           "  --frames N     frames to run (at 60 frames per simulated second)\n";
+    return "usage: game [--level NAME] [--headless] [--seconds S] [--frames N] [--autopilot FILE]\n"
+           "            [--screenshot FILE] [--screenshot-every S] [--size WxH]\n"
+           "  --level NAME          level to run (default: demo)\n"
+           "  --headless            no window, even with a display\n"
+           "  --seconds S           simulated seconds to run (default: until quit with a window, 10 headless)\n"
+           "  --frames N            frames to run (at 60 frames per simulated second)\n"
+           "  --autopilot FILE      play a timed input script instead of the devices\n"
+           "  --screenshot FILE     write the last frame as PNG\n"
+           "  --screenshot-every S  write out/shot-NNN.png every S simulated seconds\n"
+           "  --size WxH            window or frame size (default 1280x720)\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -33,6 +39,32 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--autopilot" || a == "--screenshot" || a == "--size") {
+            auto* v = value(a.c_str());
+            if (!v) return std::nullopt;
+            if (a == "--size") {
+                int w = 0, h = 0;
+                auto x = v->find('x');
+                if (x == std::string::npos || !parseNumber(v->substr(0, x), w) || !parseNumber(v->substr(x + 1), h) ||
+                    w < 16 || h < 16 || w > 8192 || h > 8192) {
+                    error = "--size wants WIDTHxHEIGHT (16 to 8192 each), not \"" + *v + "\"";
+                    return std::nullopt;
+                }
+                o.size = *v;
+            } else {
+                (a == "--autopilot" ? o.autopilot : o.screenshot) = *v;
+            }
+        } else if (a == "--screenshot-every") {
+            auto* v = value("--screenshot-every");
+            double s = 0;
+            if (!v) return std::nullopt;
+            if (!parseNumber(*v, s) || !std::isfinite(s) || s <= 0) {
+                error = "--screenshot-every wants a positive number of seconds, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.screenshotEvery = s;
         } else if (a == "--level") {
             auto* v = value("--level");
             if (!v) return std::nullopt;

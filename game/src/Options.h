@@ -10,6 +10,11 @@ struct Options {
     std::string level = "demo";
     std::optional<double> seconds;
     std::optional<long> frames;
+    bool headless = false;               // never open a window, even with a display
+    std::string autopilot;               // timed input script played instead of devices
+    std::string screenshot;              // PNG written at the end of the run
+    std::optional<double> screenshotEvery;  // seconds between numbered screenshots
+    std::string size = "1280x720";
     bool help = false;
 };
 

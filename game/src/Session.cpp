@@ -4,12 +4,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
+#include <limits>
 #include <ostream>
 
 #include "game/src/TriggerCounter.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody.h"
+#include "platform/Files.h"
+#include "platform/Input.h"
+#include "platform/InputScript.h"
+#include "platform/SceneFile.h"
+#include "platform/Rendering.h"
 #include "platform/Scenes.h"
+#include "platform/WavFile.h"
+#include "water/WaterShaders.h"
+#include "water/WaterTextures.h"
 
 namespace game {
 
@@ -21,6 +30,28 @@ constexpr float kRestSpeed = 0.05f;
 }  // namespace
 
 Session::Session(const Options& o) : options_(o) {}
+Session::~Session() { presenter_.reset(); }
+
+void Session::loadContent() {
+    auto& scenes = world_.scenes();
+    auto& rendering = world_.rendering();
+#ifdef WP_WATER_TEXTURE_DIR
+    water::loadWaterTextures(rendering, WP_WATER_TEXTURE_DIR);
+#endif
+    water::registerWaterAssets(rendering);
+    pf::Json library;
+    std::string error;
+    auto libraryFile = scenes.contentRoot() / "resources" / "library.json";
+    if (pf::readJsonFile(libraryFile, "resources/library.json", library, error))
+        rendering.loadLibrary(library, "resources/library.json");
+    else
+        pf::log::error(error);
+    pf::loadTextAssets((scenes.contentRoot() / "assets" / "text").string(), "*.txt");
+#ifdef WP_SOUND_DIR
+    pf::registerWavFolder(world_.audio(), WP_SOUND_DIR);
+#endif
+    scenes.registerTemplateFolder("templates");
+}
 
 bool Session::start() {
     auto& scenes = world_.scenes();
@@ -28,7 +59,13 @@ bool Session::start() {
     // from any working directory.
     if (!std::getenv("WP_CONTENT_DIR") && !std::filesystem::exists(scenes.contentRoot() / "levels"))
         scenes.setContentRoot(std::filesystem::path(WP_SOURCE_DIR) / "game");
-    scenes.registerTemplateFolder("templates");
+    loadContent();
+    presenter_ = std::make_unique<Presenter>(world_, options_);
+    if (!options_.autopilot.empty()) {
+        auto script = pf::InputScript::load(options_.autopilot);
+        if (!script) return false;
+        world_.input().addDevice(std::move(script));
+    }
     if (!scenes.loadRegistry()) return false;
     if (scenes.levelIndex(options_.level) < 0) {
         pf::log::error("Level '" + options_.level + "' is not in the level registry");
@@ -40,12 +77,16 @@ bool Session::start() {
 }
 
 Summary Session::run(std::ostream* progress) {
+    // With a window and no limit the game runs until the player quits.
+    bool untilQuit = presenter_ && presenter_->windowed() && !options_.frames && !options_.seconds;
     long frames = options_.frames ? *options_.frames
                                   : long(std::llround((options_.seconds ? *options_.seconds : kDefaultSeconds) / kFrameTime));
+    if (untilQuit) frames = std::numeric_limits<long>::max();
     long nextReport = 0;
     for (long i = 0; i < frames && !world_.quitRequested(); ++i) {
         world_.frame(kFrameTime);
         ++frames_;
+        if (presenter_) presenter_->afterFrame();
         if (progress && world_.time.unscaledTime >= double(nextReport)) {
             *progress << "\rsimulated " << std::fixed << std::setprecision(1) << world_.time.unscaledTime << " s"
                       << std::flush;
@@ -53,6 +94,7 @@ Summary Session::run(std::ostream* progress) {
         }
     }
     if (progress) *progress << "\n";
+    if (presenter_) presenter_->finish();
     return summarise();
 }
 
@@ -63,6 +105,7 @@ Summary Session::summarise() {
     s.frames = frames_;
     s.physicsSteps = long(std::llround(world_.time.fixedTime / world_.time.fixedDeltaTime));
     s.simulatedSeconds = world_.time.time;
+    s.screenshots = presenter_ ? presenter_->screenshotsWritten() : 0;
     for (auto* body : world_.findComponents<pf::Rigidbody>()) {
         if (body->isKinematic) continue;
         ++s.bodies;
@@ -82,6 +125,7 @@ void printSummary(std::ostream& out, const Summary& s) {
         << "simulated time: " << std::fixed << std::setprecision(2) << s.simulatedSeconds << " s\n"
         << "bodies at rest: " << s.bodiesAtRest << " of " << s.bodies << "\n"
         << "trigger events: " << s.triggerEnters << " enters, " << s.triggerExits << " exits\n";
+    if (s.screenshots) out << "screenshots:    " << s.screenshots << "\n";
 }
 
 }  // namespace game

@@ -1,9 +1,11 @@
 #pragma once
 // One run of the game: a world, its content, a level, frames and a closing summary.
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "game/src/Options.h"
+#include "game/src/Presenter.h"
 #include "platform/World.h"
 
 namespace game {
@@ -17,12 +19,14 @@ struct Summary {
     int bodiesAtRest = 0;
     int triggerEnters = 0;
     int triggerExits = 0;
+    int screenshots = 0;
     bool loaded = false;
 };
 
 class Session {
 public:
     explicit Session(const Options& o);
+    ~Session();
     // Loads the level; false when it could not be built (already logged).
     bool start();
     // Runs the requested frames (or seconds); `progress` gets a line now and then.
@@ -32,8 +36,11 @@ public:
 private:
     Summary summarise();
 
+    void loadContent();
+
     Options options_;
     pf::World world_;
+    std::unique_ptr<Presenter> presenter_;
     long frames_ = 0;
 };
 

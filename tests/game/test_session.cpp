@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "game/src/Session.h"
@@ -34,6 +35,27 @@ TEST(GameSession, UnknownLevelIsRefusedWithAMessage) {
     game::Session session(o);
     EXPECT_FALSE(session.start());
     EXPECT_TRUE(pf::log::contains("Level 'no-such-level' is not in the level registry"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameSession, HeadlessRunWritesTheRequestedScreenshot) {
+    pf::log::setEcho(false);
+    auto path = std::filesystem::temp_directory_path() / "wp-game-shot.png";
+    std::filesystem::remove(path);
+    game::Options o;
+    o.headless = true;
+    o.frames = 30;
+    o.size = "160x120";
+    o.screenshot = path.string();
+    game::Session session(o);
+    ASSERT_TRUE(session.start());
+    game::Summary s = session.run();
+    if (s.screenshots == 0 && pf::log::contains("No renderer available")) GTEST_SKIP() << "no EGL device here";
+    EXPECT_EQ(s.screenshots, 1);
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
 }
 
 }  // namespace
