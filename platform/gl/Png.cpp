@@ -89,6 +89,40 @@ bool writePng(const std::string& path, const Image& image) {
     return true;
 }
 
+namespace {
+// Everything between setjmp and a possible longjmp; only plain values are local here.
+// A size out of range comes back in `size` for the caller to report.
+bool decodePng(png_structp png, png_infop info, FILE* file, Image& img, std::vector<png_bytep>& rows,
+               png_uint_32 size[2]) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (w == 0 || h == 0 || w > 16384 || h > 16384) {
+        size[0] = w;
+        size[1] = h;
+        return false;
+    }
+    int type = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    img = Image(int(w), int(h));
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = img.pixel(0, int(y));
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+}  // namespace
+
 std::optional<Image> readPng(const std::string& path) {
     File f(std::fopen(path.c_str(), "rb"));
     if (!f) {
@@ -108,36 +142,14 @@ std::optional<Image> readPng(const std::string& path) {
         log::error("PNG \"" + path + "\": out of memory");
         return std::nullopt;
     }
-    // Declared before setjmp so a longjmp leaves nothing half-constructed behind.
+    // The C++ objects live here, outside the frame that calls setjmp, so a longjmp out of
+    // libpng can never leave one of them clobbered.
     Image img;
     std::vector<png_bytep> rows;
-    volatile bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f.get());
-        png_set_sig_bytes(png, 8);
-        png_read_info(png, info);
-        png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-        if (w == 0 || h == 0 || w > 16384 || h > 16384) {
-            why = "size " + std::to_string(w) + " x " + std::to_string(h) + " out of range";
-        } else {
-            int type = png_get_color_type(png, info);
-            if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
-            if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-            if (type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
-            if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-            if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-            if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-            png_set_interlace_handling(png);
-            png_read_update_info(png, info);
-            img = Image(int(w), int(h));
-            rows.resize(h);
-            for (png_uint_32 y = 0; y < h; ++y) rows[y] = img.pixel(0, int(y));
-            png_read_image(png, rows.data());
-            png_read_end(png, nullptr);
-            ok = true;
-        }
-    }
+    png_uint_32 badSize[2] = {0, 0};
+    bool ok = decodePng(png, info, f.get(), img, rows, badSize);
+    if (badSize[0] || badSize[1])
+        why = "size " + std::to_string(badSize[0]) + " x " + std::to_string(badSize[1]) + " out of range";
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
         log::error("PNG \"" + path + "\": " + why);
