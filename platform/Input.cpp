@@ -355,41 +355,31 @@ void Input::defineButton(std::string name, std::vector<Key> keys) {
 }
 bool Input::hasButton(std::string_view name) const { return buttons_.find(name) != buttons_.end(); }
 
-bool Input::getButton(std::string_view name) const {
+bool Input::buttonHeld(std::string_view name, bool& now, bool& before) const {
+    now = before = false;
     auto it = buttons_.find(name);
     if (it == buttons_.end()) {
         warnOnce("button", name);
         return false;
     }
-    for (Key k : it->second)
-        if (held_[size_t(k)]) return true;
-    return false;
+    for (Key k : it->second) {
+        now = now || held_[size_t(k)];
+        before = before || prev_[size_t(k)];
+    }
+    return true;
+}
+
+bool Input::getButton(std::string_view name) const {
+    bool now, before;
+    return buttonHeld(name, now, before) && now;
 }
 bool Input::getButtonDown(std::string_view name) const {
-    auto it = buttons_.find(name);
-    if (it == buttons_.end()) {
-        warnOnce("button", name);
-        return false;
-    }
-    bool now = false, before = false;
-    for (Key k : it->second) {
-        now = now || held_[size_t(k)];
-        before = before || prev_[size_t(k)];
-    }
-    return now && !before;
+    bool now, before;
+    return buttonHeld(name, now, before) && now && !before;
 }
 bool Input::getButtonUp(std::string_view name) const {
-    auto it = buttons_.find(name);
-    if (it == buttons_.end()) {
-        warnOnce("button", name);
-        return false;
-    }
-    bool now = false, before = false;
-    for (Key k : it->second) {
-        now = now || held_[size_t(k)];
-        before = before || prev_[size_t(k)];
-    }
-    return !now && before;
+    bool now, before;
+    return buttonHeld(name, now, before) && !now && before;
 }
 
 // ---- mouse and controller ----

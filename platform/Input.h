@@ -251,6 +251,9 @@ private:
     void updateAxes(float dt);
     const AxisState* axis(std::string_view name) const;
     void warnOnce(std::string_view what, std::string_view name) const;
+    // Whether any key of a button is held this frame and was the frame before; false (and a
+    // warning) for an unknown button.
+    bool buttonHeld(std::string_view name, bool& now, bool& before) const;
     void defineDefaults();
 
     World& world_;

@@ -4,6 +4,16 @@
 
 namespace pf {
 
+Bounds boundsOfPoints(const std::vector<Vec3>& points, float pad, const Vec3& fallback) {
+    if (points.empty()) return {fallback, Vec3(0)};
+    Vec3 lo = points[0], hi = points[0];
+    for (auto& p : points) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f + Vec3(pad)};
+}
+
 void Mesh::recalculateBounds() {
     if (vertices.empty()) {
         bounds = {};

@@ -17,6 +17,10 @@ struct Bounds {
     Vec3 size() const { return extents * 2.f; }
 };
 
+// The box round `points`, grown by `pad` on every side; an empty box at `fallback` when there
+// are no points.
+Bounds boundsOfPoints(const std::vector<Vec3>& points, float pad, const Vec3& fallback);
+
 struct Mesh {
     std::string name;
     std::vector<Vec3> vertices;

@@ -10,16 +10,6 @@ namespace pf {
 
 namespace {
 const Vec3 kGravity{0, -9.81f, 0};
-
-Bounds pointsBounds(const std::vector<Vec3>& pts, float pad, const Vec3& fallback) {
-    if (pts.empty()) return {fallback, Vec3(0)};
-    Vec3 lo = pts[0], hi = pts[0];
-    for (auto& p : pts) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f + Vec3(pad)};
-}
 }  // namespace
 
 // ---- ParticleSystem ------------------------------------------------------------------------
@@ -185,7 +175,7 @@ Bounds ParticleSystemRenderer::bounds() const {
         pts.push_back(local ? transform().transformPoint(p.position) : p.position);
         pad = std::max(pad, p.size * 0.5f);
     }
-    return pointsBounds(pts, pad, transform().position());
+    return boundsOfPoints(pts, pad, transform().position());
 }
 
 void ParticleSystemRenderer::describe(ClassBuilder<ParticleSystemRenderer>& c) {
@@ -345,7 +335,7 @@ Bounds ParticleRenderer::bounds() const {
         pts.push_back(pe->useWorldSpace ? p.position : transform().transformPoint(p.position));
         pad = std::max(pad, p.size * 0.5f);
     }
-    return pointsBounds(pts, pad, transform().position());
+    return boundsOfPoints(pts, pad, transform().position());
 }
 
 void ParticleRenderer::describe(ClassBuilder<ParticleRenderer>& c) {

@@ -6,18 +6,6 @@
 
 namespace pf {
 
-namespace {
-Bounds boundsOf(const std::vector<Vec3>& pts, float pad, const Vec3& fallback) {
-    if (pts.empty()) return {fallback, Vec3(0)};
-    Vec3 lo = pts[0], hi = pts[0];
-    for (auto& p : pts) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f + Vec3(pad)};
-}
-}  // namespace
-
 // ---- TrailRenderer -----------------------------------------------------------------------------
 
 void TrailRenderer::advance(double now) {
@@ -35,7 +23,7 @@ Bounds TrailRenderer::bounds() const {
     std::vector<Vec3> pts;
     for (auto& p : points_) pts.push_back(p.position);
     pts.push_back(transform().position());
-    return boundsOf(pts, std::max(startWidth, endWidth) * 0.5f, transform().position());
+    return boundsOfPoints(pts, std::max(startWidth, endWidth) * 0.5f, transform().position());
 }
 
 void TrailRenderer::onEnable() {
@@ -80,7 +68,7 @@ std::vector<Vec3> LineRenderer::worldPositions() const {
 }
 
 Bounds LineRenderer::bounds() const {
-    return boundsOf(worldPositions(), std::max(startWidth, endWidth) * 0.5f, transform().position());
+    return boundsOfPoints(worldPositions(), std::max(startWidth, endWidth) * 0.5f, transform().position());
 }
 
 void LineRenderer::describe(ClassBuilder<LineRenderer>& c) {

@@ -78,9 +78,7 @@ void registerWaterShaders(pf::Rendering& r) {
     }
 }
 
-namespace {
-
-pf::MeshPtr makePlane(const char* name, float size, int cells) {
+pf::MeshPtr makeWaterPlane(const char* name, float size, int cells) {
     auto m = std::make_shared<pf::Mesh>();
     m->name = name;
     const int n = cells + 1;
@@ -100,6 +98,8 @@ pf::MeshPtr makePlane(const char* name, float size, int cells) {
     m->recalculateBounds();
     return m;
 }
+
+namespace {
 
 // Red channel: a few crossing swells that tile seamlessly.
 pf::Texture2DPtr makeWaveTexture(const char* name, int size) {
@@ -121,7 +121,7 @@ pf::Texture2DPtr makeWaveTexture(const char* name, int size) {
 
 void registerWaterAssets(pf::Rendering& r) {
     registerWaterShaders(r);
-    if (!r.findMesh(kPlaneMeshName)) r.addMesh(makePlane(kPlaneMeshName, 10.f, 10));
+    if (!r.findMesh(kPlaneMeshName)) r.addMesh(makeWaterPlane(kPlaneMeshName, 10.f, 10));
     if (!r.findTexture(kWaveTextureName)) r.addTexture(kWaveTextureName, makeWaveTexture(kWaveTextureName, 64));
     const std::pair<const char*, const char*> materials[] = {
         {kRefractPlaneMaterialName, "Undara2/effect_refractPlane_basic"},

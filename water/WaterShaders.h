@@ -2,9 +2,11 @@
 // The shaders the water components look up by name, with the properties they feed. Headless
 // they are named entries of the world's shader registry; the GL renderer brings their code.
 #include <array>
+#include <memory>
 
 namespace pf {
 class Rendering;
+struct Mesh;
 }
 
 namespace water {
@@ -40,5 +42,8 @@ inline constexpr const char* kDebrisMaterialName = "Undara_debris";
 // and the effect materials. Call before loading levels that use the templates; entries that
 // already exist are kept.
 void registerWaterAssets(pf::Rendering& r);
+
+// A square plane in XZ, `size` metres a side in `cells` quads, uvs 0..1, facing up.
+std::shared_ptr<pf::Mesh> makeWaterPlane(const char* name, float size, int cells);
 
 }  // namespace water

@@ -6,28 +6,11 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/gl/GlShader.h"
 
 namespace pf::gl {
 
-namespace {
-
-GLuint compileStage(GLenum type, const char* src, std::string& why) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[2048] = {};
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        why = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-const char* kVertex = R"(#version 300 es
+const char* const kDraw2DVertexSource = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -41,7 +24,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 300 es
+const char* const kDraw2DFragmentSource = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_color;
@@ -50,37 +33,9 @@ out vec4 o_color;
 void main() { o_color = v_color * texture(u_tex, v_uv); }
 )";
 
-}  // namespace
-
-unsigned buildProgram(const char* vs, const char* fs, std::string& why) {
-    GLuint v = compileStage(GL_VERTEX_SHADER, vs, why);
-    if (!v) return 0;
-    GLuint f = compileStage(GL_FRAGMENT_SHADER, fs, why);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[2048] = {};
-        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-        why = std::string("link: ") + buf;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 Draw2D::Draw2D() {
     std::string why;
-    GLuint p = buildProgram(kVertex, kFragment, why);
+    GLuint p = buildProgram(kDraw2DVertexSource, kDraw2DFragmentSource, why);
     if (!p) {
         log::error("GL 2D drawing: program failed: " + why);
         return;

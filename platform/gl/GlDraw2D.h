@@ -11,8 +11,10 @@
 
 namespace pf::gl {
 
-// Compiles and links; 0 with the reason in `why` on failure.
-unsigned buildProgram(const char* vertexSource, const char* fragmentSource, std::string& why);
+// The shared program's GLSL: position (location 0; a vec2 reads with z = 0), uv (1), colour (2);
+// uniforms u_mvp and u_tex.
+extern const char* const kDraw2DVertexSource;
+extern const char* const kDraw2DFragmentSource;
 
 // Vertex of the shared program: position (x, y, z), texture coordinate, colour.
 struct Vertex2D {

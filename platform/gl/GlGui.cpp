@@ -16,6 +16,7 @@
 #include "platform/Rendering.h"
 #include "platform/World.h"
 #include "platform/gl/GlDraw2D.h"
+#include "platform/gl/GlShader.h"
 #include "platform/gl/GlPost.h"
 #include "platform/gl/GlText.h"
 #include "platform/gl/GlTrails.h"
@@ -57,29 +58,6 @@ ImagePlacement placeImage(const Rect& r, float iw, float ih, ScaleMode mode) {
 // ---- ImGui plumbing ----------------------------------------------------------------------------
 
 namespace {
-
-const char* kVertex = R"(#version 300 es
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_projection;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = u_projection * vec4(a_position, 0.0, 1.0);
-}
-)";
-
-const char* kFragment = R"(#version 300 es
-precision mediump float;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_tex;
-out vec4 o_color;
-void main() { o_color = v_color * texture(u_tex, v_uv); }
-)";
 
 constexpr float kFontPixels = 16;
 
@@ -155,12 +133,13 @@ GlGui::GlGui(Draw2D& draw) : impl_(std::make_unique<Impl>()), draw_(draw) {
     ImGui::SetCurrentContext(previous);
 
     std::string why;
-    I.program = buildProgram(kVertex, kFragment, why);
+    // ImGui gives 2D positions: the shared program reads them with z = 0.
+    I.program = buildProgram(kDraw2DVertexSource, kDraw2DFragmentSource, why);
     if (!I.program) {
         log::error("GUI: program failed: " + why);
         return;
     }
-    I.projection = glGetUniformLocation(I.program, "u_projection");
+    I.projection = glGetUniformLocation(I.program, "u_mvp");
     I.tex = glGetUniformLocation(I.program, "u_tex");
     glGenVertexArrays(1, &I.vao);
     glGenBuffers(1, &I.vbo);

@@ -10,6 +10,7 @@
 #include "platform/Object.h"
 #include "platform/ScreenEffects.h"
 #include "platform/gl/GlDraw2D.h"
+#include "platform/gl/GlShader.h"
 
 namespace pf::gl {
 

@@ -18,6 +18,7 @@
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlGui.h"
 #include "platform/gl/GlPrograms.h"
+#include "platform/gl/GlShader.h"
 
 namespace pf::gl {
 
@@ -157,22 +158,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* src, std::string& why) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[2048] = {};
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        why = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 struct Program {
     GLuint id = 0;
     GLint model = -1, view = -1, projection = -1, normalMatrix = -1, uvTransform = -1;
@@ -181,29 +166,8 @@ struct Program {
     GLint fogMode = -1, fogColor = -1, fogParams = -1;
 
     bool build(std::string& why, const char* vertexSource = kVertexSource, const char* fragmentSource = kFragmentSource) {
-        GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, why);
-        if (!vs) return false;
-        GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, why);
-        if (!fs) {
-            glDeleteShader(vs);
-            return false;
-        }
-        id = glCreateProgram();
-        glAttachShader(id, vs);
-        glAttachShader(id, fs);
-        glLinkProgram(id);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char buf[2048] = {};
-            glGetProgramInfoLog(id, sizeof buf, nullptr, buf);
-            why = std::string("link: ") + buf;
-            glDeleteProgram(id);
-            id = 0;
-            return false;
-        }
+        id = buildProgram(vertexSource, fragmentSource, why);
+        if (!id) return false;
         auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
         model = u("u_model"), view = u("u_view"), projection = u("u_projection");
         normalMatrix = u("u_normalMatrix"), uvTransform = u("u_uvTransform");

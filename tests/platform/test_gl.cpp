@@ -19,6 +19,7 @@
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/Png.h"
+#include "support/GlReference.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -216,19 +217,6 @@ pf::MeshPtr quadMesh(float size) {
     return m;
 }
 
-// A wall facing -Z (towards a camera on the -Z side looking along +Z).
-pf::MeshPtr wallMesh(float size) {
-    auto m = std::make_shared<pf::Mesh>();
-    m->name = "Wall";
-    float h = size * 0.5f;
-    m->vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
-    m->normals.assign(4, {0, 0, -1});
-    m->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    m->triangles = {0, 2, 1, 0, 3, 2};
-    m->recalculateBounds();
-    return m;
-}
-
 pf::MeshPtr boxMesh(float size) {
     auto m = std::make_shared<pf::Mesh>();
     m->name = "Box";
@@ -249,20 +237,11 @@ pf::MeshPtr boxMesh(float size) {
     return m;
 }
 
-class GlFrame : public ::testing::Test {
+class GlFrame : public wpt::GlSuite {
 protected:
-    static void SetUpTestSuite() {
-        // Pin the software rasteriser so every machine draws the same pixels.
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        context_ = gl::GlContext::createHeadless(160, 120).release();
-        if (!context_) skipReason_ = gl::GlContext::lastError();
-    }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no EGL context: " << skipReason_;
+        GlSuite::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(context_->resize(160, 120));
         renderer = std::make_unique<gl::GlRenderer>(*context_);
         ASSERT_TRUE(renderer->ok());
@@ -314,14 +293,10 @@ protected:
         EXPECT_NEAR(got.b, want.b, eps) << what;
     }
 
-    static gl::GlContext* context_;
-    static std::string skipReason_;
     wpt::TestWorld w;
     std::unique_ptr<gl::GlRenderer> renderer;
     pf::ShaderPtr diffuse, transparent, unlit;
 };
-gl::GlContext* GlFrame::context_ = nullptr;
-std::string GlFrame::skipReason_;
 
 TEST_F(GlFrame, ReadbackIsTopDownAndTheFramebufferSizeBecomesTheScreen) {
     auto* c = camera({0, 0, -5}, {0, 0, 0}, {1, 0, 0, 1});
@@ -343,8 +318,8 @@ TEST_F(GlFrame, ReadbackIsTopDownAndTheFramebufferSizeBecomesTheScreen) {
 TEST_F(GlFrame, CamerasDrawInDepthOrderWithViewportsClearModesAndCullingMasks) {
     auto red = material(unlit, {1, 0, 0, 1});
     auto green = material(unlit, {0, 1, 0, 1});
-    auto* near = meshObject("Near", wallMesh(2), red, {0, 0, 0});
-    auto* far = meshObject("Far", wallMesh(20), green, {0, 0, 5});
+    auto* near = meshObject("Near", wpt::wallMesh(2), red, {0, 0, 0});
+    auto* far = meshObject("Far", wpt::wallMesh(20), green, {0, 0, 5});
     near->gameObject().setLayer(8);
 
     // Left camera sees everything; right camera culls layer 8; an overlay camera drawn later
@@ -379,9 +354,9 @@ TEST_F(GlFrame, TransparentObjectsBlendBackToFront) {
     camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
     w->rendering().ambientLight = {1, 1, 1, 1};  // the glass is lit: full ambient keeps its colour
     // Submitted near first: the renderer must still draw the far one first.
-    auto* nearQuad = meshObject("NearGlass", wallMesh(2), material(transparent, {1, 0, 0, 0.5f}), {0, 0, 0});
-    auto* farQuad = meshObject("FarGlass", wallMesh(2), material(transparent, {0, 1, 0, 0.5f}), {0, 0, 1});
-    auto* opaque = meshObject("Back", wallMesh(20), material(unlit, {0, 0, 1, 1}), {0, 0, 3});
+    auto* nearQuad = meshObject("NearGlass", wpt::wallMesh(2), material(transparent, {1, 0, 0, 0.5f}), {0, 0, 0});
+    auto* farQuad = meshObject("FarGlass", wpt::wallMesh(2), material(transparent, {0, 1, 0, 0.5f}), {0, 0, 1});
+    auto* opaque = meshObject("Back", wpt::wallMesh(20), material(unlit, {0, 0, 1, 1}), {0, 0, 3});
     renderer->render(w.world());
     EXPECT_EQ(renderer->lastFrame().drawn[0], (std::vector<const pf::Renderer*>{opaque, farQuad, nearQuad}));
     // blue, then green over it at half, then red over that at half.
@@ -394,7 +369,7 @@ TEST_F(GlFrame, LightingFollowsTheSunAndPointLightsAndUnknownShadersAreLit) {
     w->rendering().ambientLight = {0.1f, 0.1f, 0.1f, 1};
     auto odd = w->rendering().registerShader("Some/Shader The Renderer Never Heard Of",
                                              {pf::ShaderProperty::makeColor("_Color", Color(1, 1, 1, 1))});
-    meshObject("Wall", wallMesh(20), material(odd, {1, 1, 1, 1}), {0, 0, 2});
+    meshObject("Wall", wpt::wallMesh(20), material(odd, {1, 1, 1, 1}), {0, 0, 2});
     auto* s = sun({0, 0, 0}, {1, 0.5f, 0.25f}, 0.8f);  // shines along +Z, straight onto the wall
 
     renderer->render(w.world());
@@ -418,7 +393,7 @@ TEST_F(GlFrame, LightingFollowsTheSunAndPointLightsAndUnknownShadersAreLit) {
 TEST_F(GlFrame, FogByModeAndDistance) {
     auto* c = camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
     c->farClipPlane = 100;
-    meshObject("Wall", wallMesh(40), material(unlit, {1, 1, 1, 1}), {0, 0, 5});  // 10 in front
+    meshObject("Wall", wpt::wallMesh(40), material(unlit, {1, 1, 1, 1}), {0, 0, 5});  // 10 in front
     auto& fog = w->rendering().fog;
     fog.enabled = true;
     fog.color = {0, 0, 1, 1};
@@ -454,7 +429,7 @@ TEST_F(GlFrame, TexturesUseOffsetAndScaleAndGpuCopiesFollowVersions) {
     tex->apply();
     auto mat = material(unlit, {1, 1, 1, 1});
     mat->setMainTexture(tex);
-    auto mesh = wallMesh(20);
+    auto mesh = wpt::wallMesh(20);
     meshObject("Wall", mesh, mat, {0, 0, 0});
 
     renderer->render(w.world());
@@ -489,7 +464,7 @@ TEST_F(GlFrame, TexturesUseOffsetAndScaleAndGpuCopiesFollowVersions) {
 
 TEST_F(GlFrame, BrokenMeshesAreLoggedAndSkippedAndGoneSourcesLeaveTheCache) {
     camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
-    auto bad = wallMesh(2);
+    auto bad = wpt::wallMesh(2);
     bad->name = "Broken";
     bad->triangles.push_back(0);
     bad->triangles.push_back(1);
@@ -515,11 +490,6 @@ TEST_F(GlFrame, BrokenMeshesAreLoggedAndSkippedAndGoneSourcesLeaveTheCache) {
 }
 
 // ---- the reference scene ----------------------------------------------------------------------
-
-// Per-channel tolerance and the share of pixels allowed past it: llvmpipe is deterministic on
-// one machine, but LLVM versions may round edges and blends differently by a step or two.
-constexpr int kTolerance = 8;
-constexpr double kAllowedFraction = 0.01;
 
 class GlScene : public GlFrame {};
 
@@ -576,23 +546,7 @@ TEST_F(GlScene, GroundLitBoxAndParticleBurstMatchTheReference) {
     gl::Image frame = renderer->screenshot();
 
     const std::string ref = std::string(WP_SOURCE_DIR) + "/tests/platform/data/gl/scene.png";
-    const char* update = std::getenv("WP_UPDATE_REFERENCES");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(gl::writePng(ref, frame));
-        std::cout << "wrote reference " << ref << "\n";
-        return;
-    }
-    auto want = gl::readPng(ref);
-    ASSERT_TRUE(want) << "missing reference " << ref << " (regenerate with WP_UPDATE_REFERENCES=1)";
-    gl::ImageDiff d = gl::compareImages(frame, *want, kTolerance);
-    if (!d.sameSize || d.differingFraction() > kAllowedFraction) {
-        auto out = std::filesystem::temp_directory_path();
-        gl::writePng((out / "wp-gl-scene-actual.png").string(), frame);
-        gl::writePng((out / "wp-gl-scene-diff.png").string(), gl::diffImage(frame, *want, kTolerance));
-        ADD_FAILURE() << d.differing << " of " << d.pixels << " pixels differ by more than " << kTolerance
-                      << " (max " << d.maxChannelDiff << "); frame and diff written to " << out.string()
-                      << "/wp-gl-scene-{actual,diff}.png";
-    }
+    wpt::expectMatchesReference(frame, ref, "wp-gl-scene");
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_platform --gtest_filter='GlUiScene*'
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 #include "platform/Camera.h"
@@ -22,6 +20,7 @@
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/GlText.h"
 #include "platform/gl/GlTrails.h"
+#include "support/GlReference.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -288,31 +287,11 @@ public:
 };
 PF_COMPONENT(UiGuiScript)
 
-pf::MeshPtr wall(float size) {
-    auto m = std::make_shared<pf::Mesh>();
-    m->name = "Wall";
-    float h = size * 0.5f;
-    m->vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
-    m->normals.assign(4, {0, 0, -1});
-    m->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    m->triangles = {0, 2, 1, 0, 3, 2};
-    m->recalculateBounds();
-    return m;
-}
-
-class GlUiFrame : public ::testing::Test {
+class GlUiFrame : public wpt::GlSuite {
 protected:
-    static void SetUpTestSuite() {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        context_ = gl::GlContext::createHeadless(160, 120).release();
-        if (!context_) skipReason_ = gl::GlContext::lastError();
-    }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no EGL context: " << skipReason_;
+        GlSuite::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(context_->resize(160, 120));
         renderer = std::make_unique<gl::GlRenderer>(*context_);
         ASSERT_TRUE(renderer->ok());
@@ -334,7 +313,7 @@ protected:
     pf::MeshRenderer* wallObject(const char* name, float size, Color c, const Vec3& pos) {
         auto* o = w.object(name);
         o->transform().setPosition(pos);
-        o->addComponent<pf::MeshFilter>()->setSharedMesh(wall(size));
+        o->addComponent<pf::MeshFilter>()->setSharedMesh(wpt::wallMesh(size));
         auto* r = o->addComponent<pf::MeshRenderer>();
         auto m = pf::Material::create(unlit);
         m->setColor(c);
@@ -353,15 +332,11 @@ protected:
     }
     static float luma(const Color& c) { return (c.r + c.g + c.b) / 3; }
 
-    static gl::GlContext* context_;
-    static std::string skipReason_;
     wpt::TestWorld w;
     std::unique_ptr<gl::GlRenderer> renderer;
     pf::ShaderPtr unlit;
     UiGuiScript* script = nullptr;
 };
-gl::GlContext* GlUiFrame::context_ = nullptr;
-std::string GlUiFrame::skipReason_;
 
 TEST_F(GlUiFrame, GuiWidgetsAndImagesLandWhereTheirTopLeftRectsSay) {
     camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
@@ -485,9 +460,6 @@ TEST_F(GlUiFrame, TextMeshesTrailsAndGuiTextsAreDrawnOnTheirLayers) {
 
 // ---- the reference scene ----------------------------------------------------------------------
 
-constexpr int kTolerance = 8;
-constexpr double kAllowedFraction = 0.01;
-
 class GlUiScene : public GlUiFrame {};
 
 TEST_F(GlUiScene, LabelButtonTextMeshTrailAndGlowMatchTheReference) {
@@ -540,23 +512,7 @@ TEST_F(GlUiScene, LabelButtonTextMeshTrailAndGlowMatchTheReference) {
     expectColor(at(frame, 120, 4), at(plain, 120, 4), 0.01f, "the GUI draws after the effects");
 
     const std::string ref = std::string(WP_SOURCE_DIR) + "/tests/platform/data/gl/ui.png";
-    const char* update = std::getenv("WP_UPDATE_REFERENCES");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(gl::writePng(ref, frame));
-        std::cout << "wrote reference " << ref << "\n";
-        return;
-    }
-    auto want = gl::readPng(ref);
-    ASSERT_TRUE(want) << "missing reference " << ref << " (regenerate with WP_UPDATE_REFERENCES=1)";
-    gl::ImageDiff d = gl::compareImages(frame, *want, kTolerance);
-    if (!d.sameSize || d.differingFraction() > kAllowedFraction) {
-        auto out = std::filesystem::temp_directory_path();
-        gl::writePng((out / "wp-gl-ui-actual.png").string(), frame);
-        gl::writePng((out / "wp-gl-ui-diff.png").string(), gl::diffImage(frame, *want, kTolerance));
-        ADD_FAILURE() << d.differing << " of " << d.pixels << " pixels differ by more than " << kTolerance
-                      << " (max " << d.maxChannelDiff << "); frame and diff written to " << out.string()
-                      << "/wp-gl-ui-{actual,diff}.png";
-    }
+    wpt::expectMatchesReference(frame, ref, "wp-gl-ui");
 }
 
 }  // namespace

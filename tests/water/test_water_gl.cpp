@@ -17,6 +17,7 @@
 #include "platform/gl/GlPrograms.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/Png.h"
+#include "support/GlReference.h"
 #include "support/TestWorld.h"
 #include "water/UndaraModule.h"
 #include "water/UndaraModuleLib.h"
@@ -31,27 +32,6 @@ namespace fs = std::filesystem;
 namespace gl = pf::gl;
 using pf::Vec2;
 using pf::Vec3;
-
-// A square plane in XZ with `cells` quads a side, uvs 0..1, facing up.
-pf::MeshPtr finePlane(float size, int cells) {
-    auto m = std::make_shared<pf::Mesh>();
-    m->name = "fine water plane";
-    const int n = cells + 1;
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) {
-            const float u = float(x) / float(cells), v = float(z) / float(cells);
-            m->vertices.emplace_back((u - 0.5f) * size, 0.f, (v - 0.5f) * size);
-            m->uvs.emplace_back(u, v);
-        }
-    for (int z = 0; z < cells; ++z)
-        for (int x = 0; x < cells; ++x) {
-            const uint32_t a = uint32_t(z * n + x), b = a + uint32_t(n), c = b + 1, d = a + 1;
-            m->triangles.insert(m->triangles.end(), {a, b, c, a, c, d});
-        }
-    m->recalculateNormals();
-    m->recalculateBounds();
-    return m;
-}
 
 // The module, a camera, a light and a wavy pool fed by its surface component, with the noise
 // textures in the library the way the game loads them.
@@ -93,7 +73,7 @@ struct GlWaterScene {
         waterObj->transform().setPosition({0, 0.5f, 0});
         auto* mainChild = w.object(water::kSurfaceChildName, waterObj);
         mainChild->setLayer(water::kWaterLayer);
-        auto mesh = finePlane(kSize, kCells);
+        auto mesh = water::makeWaterPlane("fine water plane", kSize, kCells);
         mainChild->addComponent<pf::MeshFilter>()->setSharedMesh(mesh);
         renderer = mainChild->addComponent<pf::MeshRenderer>();
         mainChild->addComponent<pf::MeshCollider>()->mesh = mesh;
@@ -242,28 +222,7 @@ TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
 
 // ---- GL frames --------------------------------------------------------------------------------
 
-class WaterGlFrame : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ::setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        context_ = gl::GlContext::createHeadless(160, 120).release();
-        if (!context_) reason_ = gl::GlContext::lastError();
-    }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
-    void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no EGL context: " << reason_;
-    }
-    static gl::GlContext* context_;
-    static std::string reason_;
-};
-gl::GlContext* WaterGlFrame::context_ = nullptr;
-std::string WaterGlFrame::reason_;
-
-constexpr int kTolerance = 8;
-constexpr double kAllowedFraction = 0.01;
+class WaterGlFrame : public wpt::GlSuite {};
 
 TEST_F(WaterGlFrame, PoolMatchesTheReference) {
     GlWaterScene s;
@@ -277,22 +236,7 @@ TEST_F(WaterGlFrame, PoolMatchesTheReference) {
     gl::Image frame = r.screenshot();
 
     const std::string ref = std::string(WP_SOURCE_DIR) + "/tests/water/data/gl/water.png";
-    const char* update = std::getenv("WP_UPDATE_REFERENCES");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(fs::path(ref).parent_path());
-        ASSERT_TRUE(gl::writePng(ref, frame));
-        return;
-    }
-    auto want = gl::readPng(ref);
-    ASSERT_TRUE(want) << "missing reference " << ref << " (regenerate with WP_UPDATE_REFERENCES=1)";
-    gl::ImageDiff d = gl::compareImages(frame, *want, kTolerance);
-    if (!d.sameSize || d.differingFraction() > kAllowedFraction) {
-        auto out = fs::temp_directory_path();
-        gl::writePng((out / "wp-water-gl-actual.png").string(), frame);
-        gl::writePng((out / "wp-water-gl-diff.png").string(), gl::diffImage(frame, *want, kTolerance));
-        ADD_FAILURE() << d.differing << " of " << d.pixels << " pixels differ by more than " << kTolerance << " (max "
-                      << d.maxChannelDiff << "); written to " << out.string() << "/wp-water-gl-{actual,diff}.png";
-    }
+    wpt::expectMatchesReference(frame, ref, "wp-water-gl");
 }
 
 // The water's own vertex program with a fragment that writes the displaced height as colour,
