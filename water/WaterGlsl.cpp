@@ -180,7 +180,7 @@ void main() {
     vec3 rgb = mix(base.rgb, deepC.rgb, depthMix);
 
     vec3 light = u_ambient;
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
     vec4 specC = fed(_SpecColorH, vec4(1.0, 1.0, 1.0, 0.6));
     for (int i = 0; i < MAX_LIGHTS; ++i) {
         if (i >= u_lightCount) break;
@@ -196,9 +196,9 @@ void main() {
         }
         light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
         vec3 hv = normalize(l + v);
-        spec += u_lightColor[i] * pow(max(dot(n, hv), 0.0), 80.0) * atten;
+        specular += u_lightColor[i] * pow(max(dot(n, hv), 0.0), 80.0) * atten;
     }
-    rgb = rgb * light + spec * specC.rgb * specC.a;
+    rgb = rgb * light + specular * specC.rgb * specC.a;
 
 #ifdef WATER_UNDER
     vec4 under = fed(_UnderColor, vec4(0.2, 0.2, 1.0, 1.0));
