@@ -32,9 +32,11 @@ constexpr float kRestSpeed = 0.05f;
 Session::Session(const Options& o) : options_(o) {}
 Session::~Session() { presenter_.reset(); }
 
-void Session::loadContent() {
-    auto& scenes = world_.scenes();
-    auto& rendering = world_.rendering();
+void Session::loadContent() { game::loadContent(world_); }
+
+void loadContent(pf::World& world) {
+    auto& scenes = world.scenes();
+    auto& rendering = world.rendering();
 #ifdef WP_WATER_TEXTURE_DIR
     water::loadWaterTextures(rendering, WP_WATER_TEXTURE_DIR);
 #endif
@@ -48,7 +50,7 @@ void Session::loadContent() {
         pf::log::error(error);
     pf::loadTextAssets((scenes.contentRoot() / "assets" / "text").string(), "*.txt");
 #ifdef WP_SOUND_DIR
-    pf::registerWavFolder(world_.audio(), WP_SOUND_DIR);
+    pf::registerWavFolder(world.audio(), WP_SOUND_DIR);
 #endif
     scenes.registerTemplateFolder("templates");
 }
@@ -86,6 +88,7 @@ Summary Session::run(std::ostream* progress) {
     for (long i = 0; i < frames && !world_.quitRequested(); ++i) {
         world_.frame(kFrameTime);
         ++frames_;
+        report_.observe(world_);
         if (presenter_) presenter_->afterFrame();
         if (progress && world_.time.unscaledTime >= double(nextReport)) {
             *progress << "\rsimulated " << std::fixed << std::setprecision(1) << world_.time.unscaledTime << " s"
@@ -115,6 +118,13 @@ Summary Session::summarise() {
         s.triggerEnters += t->enters;
         s.triggerExits += t->exits;
     }
+    s.statesVisited = report_.statesVisited();
+    s.heroDistance = report_.distance();
+    s.waterEntries = report_.waterEntries();
+    s.slideSplashes = report_.slideSplashes();
+    const RunReport::Afloat afloat = RunReport::bodiesAfloat(world_);
+    s.bodiesAfloat = afloat.afloat;
+    s.buoyantBodies = afloat.buoyant;
     return s;
 }
 
@@ -125,6 +135,25 @@ void printSummary(std::ostream& out, const Summary& s) {
         << "simulated time: " << std::fixed << std::setprecision(2) << s.simulatedSeconds << " s\n"
         << "bodies at rest: " << s.bodiesAtRest << " of " << s.bodies << "\n"
         << "trigger events: " << s.triggerEnters << " enters, " << s.triggerExits << " exits\n";
+    if (!s.statesVisited.empty()) {
+        out << "hero states:   ";
+        // Wrapped so a long run stays readable in a terminal.
+        size_t column = 15;
+        for (size_t i = 0; i < s.statesVisited.size(); ++i) {
+            const std::string& name = s.statesVisited[i];
+            if (column + name.size() + 2 > 100) {
+                out << "\n               ";
+                column = 15;
+            }
+            out << " " << name << (i + 1 < s.statesVisited.size() ? "," : "");
+            column += name.size() + 2;
+        }
+        out << "\n"
+            << "hero distance:  " << std::setprecision(1) << s.heroDistance << " m\n"
+            << "water entries:  " << s.waterEntries << "\n";
+    }
+    if (s.buoyantBodies) out << "bodies afloat:  " << s.bodiesAfloat << " of " << s.buoyantBodies << "\n";
+    if (s.slideSplashes) out << "slide splashes: " << s.slideSplashes << "\n";
     if (s.screenshots) out << "screenshots:    " << s.screenshots << "\n";
 }
 

@@ -3,9 +3,11 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/src/Options.h"
 #include "game/src/Presenter.h"
+#include "game/src/RunReport.h"
 #include "platform/World.h"
 
 namespace game {
@@ -21,6 +23,13 @@ struct Summary {
     int triggerExits = 0;
     int screenshots = 0;
     bool loaded = false;
+    // What the hero and the water did (see RunReport); empty or zero in levels without them.
+    std::vector<std::string> statesVisited;
+    double heroDistance = 0;
+    int waterEntries = 0;
+    int bodiesAfloat = 0;
+    int buoyantBodies = 0;
+    int slideSplashes = 0;
 };
 
 class Session {
@@ -32,6 +41,7 @@ public:
     // Runs the requested frames (or seconds); `progress` gets a line now and then.
     Summary run(std::ostream* progress = nullptr);
     pf::World& world() { return world_; }
+    const RunReport& report() const { return report_; }
 
 private:
     Summary summarise();
@@ -42,8 +52,13 @@ private:
     pf::World world_;
     std::unique_ptr<Presenter> presenter_;
     long frames_ = 0;
+    RunReport report_;
 };
 
 void printSummary(std::ostream& out, const Summary& s);
+
+// The content every level needs, from the world's content root: water textures and assets,
+// the material library, text assets, sounds and the templates.
+void loadContent(pf::World& world);
 
 }  // namespace game

@@ -1,0 +1,97 @@
+#include "game/src/RunReport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "flow/sliding.h"
+#include "hero/HeroAnim.h"
+#include "hero/HeroClimb.h"
+#include "hero/HeroMotor.h"
+#include "hero/HeroSwim.h"
+#include "platform/Object.h"
+#include "platform/Rigidbody.h"
+#include "platform/World.h"
+#include "water/fx_buoyancy.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kSplashClone = "FX_Splash(Clone)";
+// A splash this close to a slide end was thrown by it (slides spawn at their own position).
+constexpr float kSlideSplashReach = 0.5f;
+
+template <class E>
+std::string nameOf(E e) {
+    const auto& names = pf::enumNames<E>;
+    const auto i = size_t(e);
+    return i < names.size() ? std::string(names[i]) : std::to_string(int(e));
+}
+}  // namespace
+
+bool RunReport::visited(const std::string& state) const {
+    return std::find(states_.begin(), states_.end(), state) != states_.end();
+}
+
+void RunReport::visit(std::string state) {
+    if (!visited(state)) states_.push_back(std::move(state));
+}
+
+void RunReport::observe(pf::World& w) {
+    if (!hero_)
+        if (auto* m = w.findComponent<hero::HeroMotor>()) hero_ = &m->gameObject();
+    if (pf::GameObject* h = hero_.get()) {
+        if (auto* m = h->getComponent<hero::HeroMotor>()) visit("motor:" + nameOf(m->moveState));
+        if (auto* a = h->getComponent<hero::HeroAnim>()) {
+            visit("anim:" + nameOf(a->mainState));
+            if (a->attackState != hero::anim::AttackState::None) visit("attack:" + nameOf(a->attackState));
+        }
+        if (auto* c = h->getComponent<hero::HeroClimb>(); c && c->climbState != hero::climb::ClimbState::None)
+            visit("climb:" + nameOf(c->climbState));
+        if (auto* s = h->getComponent<hero::HeroSwim>()) {
+            if (s->isSwimming) {
+                visit("swim:Swimming");
+                if (pf::sqrMagnitude(s->diveVector()) > 0) visit("swim:Diving");
+            }
+            if (s->isSwimming && !swimming_) ++waterEntries_;
+            swimming_ = s->isSwimming;
+        }
+        const pf::Vec3 p = h->transform().position();
+        if (havePos_) {
+            const float d = pf::distance(p, lastPos_);
+            if (d < kTeleport) distance_ += d;
+        }
+        lastPos_ = p;
+        havePos_ = true;
+    }
+
+    // Splashes are short-lived clones; each is looked at once, in the frame it first shows.
+    std::erase_if(seenSplashes_, [](const pf::Ref<pf::GameObject>& r) { return !r; });
+    std::vector<pf::Vec3> slideEnds;
+    for (auto* s : w.findComponents<flow::sliding>()) slideEnds.push_back(s->transform().position());
+    for (pf::GameObject* o : w.objects()) {
+        if (o->name != kSplashClone) continue;
+        if (std::any_of(seenSplashes_.begin(), seenSplashes_.end(), [o](const auto& r) { return r.get() == o; }))
+            continue;
+        seenSplashes_.emplace_back(o);
+        const pf::Vec3 p = o->transform().position();
+        if (std::any_of(slideEnds.begin(), slideEnds.end(),
+                        [&](const pf::Vec3& e) { return pf::distance(e, p) < kSlideSplashReach; }))
+            ++slideSplashes_;
+    }
+}
+
+RunReport::Afloat RunReport::bodiesAfloat(const pf::World& w) {
+    Afloat out;
+    std::vector<const pf::Rigidbody*> counted;
+    for (auto* point : w.findComponents<water::fx_buoyancy>()) {
+        const pf::Rigidbody* body = point->body();
+        if (!body || std::find(counted.begin(), counted.end(), body) != counted.end()) continue;
+        counted.push_back(body);
+        ++out.buoyant;
+        const float y = body->gameObject().transform().position().y;
+        if (point->isOver == 1.f && std::fabs(y - point->surfaceLevel) < kAfloatBand) ++out.afloat;
+    }
+    return out;
+}
+
+}  // namespace game
