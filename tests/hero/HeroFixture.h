@@ -53,6 +53,7 @@ protected:
 
     void SetUp() override {
         w->scenes().setContentRoot(std::string(WP_SOURCE_DIR) + "/game");
+        wpt::loadGameLibrary(w.world());
         w->scenes().registerTemplateFolder("templates");
         // What the hero's levels switch off: ragdoll bones against the hero's own capsule and
         // against each other.

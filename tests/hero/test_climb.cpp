@@ -641,6 +641,7 @@ TEST(HeroClimbLevel, TheClimbYardHoldsEveryClimbableNameOnLayerNineAndABeam) {
     wpt::TestWorld t;
     pf::World& world = t.world();
     world.scenes().setContentRoot(std::string(WP_SOURCE_DIR) + "/game");
+    wpt::loadGameLibrary(world);
     world.scenes().registerTemplateFolder("templates");
     world.scenes().addLevel("climb_yard", "levels/climb_yard.json");
     world.scenes().loadLevel("climb_yard");

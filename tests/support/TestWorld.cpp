@@ -1,5 +1,9 @@
 #include "support/TestWorld.h"
 
+#include "platform/Rendering.h"
+#include "platform/SceneFile.h"
+#include "platform/Scenes.h"
+
 namespace wpt {
 
 TestWorld::TestWorld(uint32_t seed) {
@@ -9,5 +13,13 @@ TestWorld::TestWorld(uint32_t seed) {
 }
 
 TestWorld::~TestWorld() = default;
+
+void loadGameLibrary(pf::World& w) {
+    pf::Json lib;
+    std::string error;
+    auto file = w.scenes().contentRoot() / "resources" / "library.json";
+    ASSERT_TRUE(pf::readJsonFile(file, "resources/library.json", lib, error)) << error;
+    EXPECT_EQ(w.rendering().loadLibrary(lib, "resources/library.json"), 0);
+}
 
 }  // namespace wpt

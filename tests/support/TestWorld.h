@@ -7,6 +7,9 @@
 
 namespace wpt {
 
+// The game's shared materials and shaders (game/resources/library.json), which templates name.
+void loadGameLibrary(pf::World& w);
+
 class TestWorld {
 public:
     explicit TestWorld(uint32_t seed = 1234);
