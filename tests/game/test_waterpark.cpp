@@ -63,7 +63,13 @@ TEST_F(GameWaterpark, LevelBuildsWithEveryPartAndNoErrors) {
                              "Beam", "climbObjectTop", "Slide", "SlideEnd", "PoolGuard", "Sun"})
         EXPECT_NE(w.find(name), nullptr) << name;
     EXPECT_EQ(w.find("Beam")->layer(), 9);
-    EXPECT_EQ(w.find("climbObjectTop")->layer(), 9);
+    // Every climbable kind the climb detection knows is somewhere in the park, on layer 9.
+    for (const char* name : {"climbObject", "climbObjectTop", "climbObjectOh", "climbObjectTopOh", "climbWall",
+                             "climbArea", "climbLedge"}) {
+        pf::GameObject* o = w.find(name);
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_EQ(o->layer(), 9) << name;
+    }
     EXPECT_GT(w.find("climbObjectTop")->transform().position().y, 2.52f) << "out of a standing hero's sweep start";
     EXPECT_EQ(w.findComponents<water::fx_buoyancy>().size(), 3u);
     EXPECT_EQ(w.findWithTag("MainCamera"), w.find("Camera"));
