@@ -27,7 +27,7 @@ protected:
         scenes().setContentRoot(std::string(WP_SOURCE_DIR) + "/game");
         ASSERT_TRUE(scenes().loadRegistry());
         // The game level itself is not what these tests are about.
-        level("demo", R"({"objects": [{"name": "GameMarker"}]})");
+        level("waterpark", R"({"objects": [{"name": "GameMarker"}]})");
         ads().setConfigFile("no-such-config.json");
     }
     // Clicks the middle of the button with this label (GUI rectangles are top-left pixels).
@@ -54,7 +54,7 @@ TEST_F(FlowMenus, RegisteredFirstInBuildOrder) {
     EXPECT_EQ(scenes().levelName(0), "MainMenu");
     EXPECT_EQ(scenes().levelName(1), "LevelSelect");
     EXPECT_EQ(scenes().levelName(2), "Loading");
-    EXPECT_GE(scenes().levelIndex("demo"), 3);
+    EXPECT_GE(scenes().levelIndex("waterpark"), 3);
 }
 
 TEST_F(FlowMenus, EveryMenuLevelBuildsWithoutErrors) {
@@ -85,7 +85,7 @@ TEST_F(FlowMenus, StartShowsTheLoadingScreenThenMovesOnToTheGame) {
     EXPECT_NE(w->findByPath("AdManager"), nullptr) << "the ad manager stays";
 
     ads().clearRecords();
-    int frames = untilLoaded("demo");
+    int frames = untilLoaded("waterpark");
     EXPECT_GE(frames, 49);
     EXPECT_LE(frames, 52) << "about one second on the loading screen";
     EXPECT_NE(w->findByPath("GameMarker"), nullptr);
