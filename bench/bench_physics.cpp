@@ -14,7 +14,7 @@
 namespace {
 
 constexpr double kStep = 0.02;
-constexpr int kStepsPerDrop = 100;  // 2 s: falling, landing, settling
+constexpr int kStepsPerDrop = 500;  // 10 s: falling, landing, settling, resting
 
 pf::Vec3 spot(int i, int n) {
     int side = int(std::ceil(std::sqrt(double(n))));
