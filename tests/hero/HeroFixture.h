@@ -25,6 +25,19 @@
 
 namespace herotest {
 
+// The clip with the highest weight: what the player sees.
+inline std::string heaviest(pf::ClipPlayer& p) {
+    std::string best;
+    float w = 0;
+    for (pf::AnimationState* s : p.states())
+        if (s->weight > w) {
+            w = s->weight;
+            best = s->name();
+        }
+    return best;
+}
+
+
 constexpr int kHeroLayer = 10;
 constexpr int kRagdollLayer = 11;
 

@@ -5,21 +5,11 @@
 namespace {
 
 using herotest::HeroYard;
+using herotest::heaviest;
 using hero::anim::ClimbState;
 using hero::anim::MainState;
 using pf::Key;
 using pf::Vec3;
-
-std::string heaviest(pf::ClipPlayer& p) {
-    std::string best;
-    float w = 0;
-    for (pf::AnimationState* s : p.states())
-        if (s->weight > w) {
-            w = s->weight;
-            best = s->name();
-        }
-    return best;
-}
 
 class HeroAnimTest : public HeroYard {
 protected:

@@ -10,23 +10,13 @@
 namespace {
 
 using herotest::HeroYard;
+using herotest::heaviest;
 using herotest::Recorder;
 using hero::anim::AttackState;
 using hero::anim::EvadeState;
 using hero::anim::MainState;
 using pf::Key;
 using pf::Vec3;
-
-std::string heaviest(pf::ClipPlayer& p) {
-    std::string best;
-    float w = 0;
-    for (pf::AnimationState* s : p.states())
-        if (s->weight > w) {
-            w = s->weight;
-            best = s->name();
-        }
-    return best;
-}
 
 class HeroCombatTest : public HeroYard {
 protected:
