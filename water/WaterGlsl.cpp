@@ -270,12 +270,32 @@ std::string waterFragmentSource(const WaterProgramVariant& v) {
     return std::string(kHeader) + defines(v) + heights + kFragmentBody;
 }
 
+namespace {
+// The camera's refraction, droplet and fade planes sit right in front of the lens: drawn as a
+// capped tint of their depth colour, never as an opaque card over the whole view.
+const char* kEffectPlaneVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+void main() { gl_Position = u_projection * u_view * u_model * vec4(a_position, 1.0); }
+)";
+const char* kEffectPlaneFragment = R"(
+uniform vec4 _DepthColorB;
+out vec4 o_color;
+void main() { o_color = vec4(_DepthColorB.rgb, clamp(_DepthColorB.a, 0.0, 0.35)); }
+)";
+}  // namespace
+
 void registerWaterGlsl() {
     for (const char* n : kSurfaceShaderNames) {
         WaterProgramVariant v;
         if (!waterProgramVariant(n, v)) continue;
         pf::gl::GlRenderer::registerProgram(n, waterVertexSource(v), waterFragmentSource(v));
     }
+    for (const char* n : {"Undara2/effect_refraction_mobile", "Undara2/effect_refractPlane_basic"})
+        pf::gl::GlRenderer::registerProgram(n, std::string(kHeader) + kEffectPlaneVertex,
+                                            std::string(kHeader) + kEffectPlaneFragment);
 }
 
 namespace {
