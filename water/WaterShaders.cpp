@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Material.h"
 #include "platform/Rendering.h"
 
 namespace water {
@@ -130,6 +131,11 @@ void registerWaterAssets(pf::Rendering& r) {
         {kDebrisMaterialName, "Undara2/particle_Alpha_4"}};
     for (auto [name, shader] : materials)
         if (!r.findMaterial(name)) r.createMaterial(name, shader);
+    // The fade and droplet particles sit right at the lens: a faint tint, never an opaque
+    // white sheet over the whole view.
+    for (const char* name : {kFadeMaterialName, kDropletMaterialName})
+        if (auto m = r.findMaterial(name); m && !m->hasProperty("_TintColor"))
+            m->setColor("_TintColor", pf::Color(0.55f, 0.75f, 0.85f, 0.12f));
 }
 
 }  // namespace water
