@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/gl/GlRenderer.h"
+#include "platform/gl/GlShader.h"
 #include "water/WaterShaders.h"
 
 namespace water {
@@ -110,21 +111,12 @@ void main() {
 // a fresnel tint towards the reflection colour, lights, crest foam, fog. A colour the surface
 // never fed (all zero) reads the program's own default instead of black.
 const char* kFragmentBody = R"(
-const int MAX_LIGHTS = 8;
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in float v_depth;
 in float v_height;
 uniform vec3 u_cameraPos;
-uniform vec3 u_ambient;
-uniform int u_lightCount;
-uniform vec4 u_lightPosition[MAX_LIGHTS];
-uniform vec3 u_lightColor[MAX_LIGHTS];
-uniform float u_lightRange[MAX_LIGHTS];
-uniform int u_fogMode;
-uniform vec4 u_fogColor;
-uniform vec3 u_fogParams;
 uniform vec4 _HighColor;
 uniform vec4 _LowColor;
 uniform vec4 _DepthColor;
@@ -184,16 +176,8 @@ void main() {
     vec4 specC = fed(_SpecColorH, vec4(1.0, 1.0, 1.0, 0.6));
     for (int i = 0; i < MAX_LIGHTS; ++i) {
         if (i >= u_lightCount) break;
-        vec3 l = u_lightPosition[i].xyz;
-        float atten = 1.0;
-        if (u_lightPosition[i].w != 0.0) {
-            vec3 d = u_lightPosition[i].xyz - v_world;
-            float dl = length(d);
-            l = dl > 1e-5 ? d / dl : vec3(0.0, 1.0, 0.0);
-            float r = dl / max(u_lightRange[i], 1e-5);
-            atten = clamp(1.0 - r * r, 0.0, 1.0);
-            atten *= atten;
-        }
+        vec3 l;
+        float atten = lightToward(i, v_world, l);
         light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
         vec3 hv = normalize(l + v);
         specular += u_lightColor[i] * pow(max(dot(n, hv), 0.0), 80.0) * atten;
@@ -227,14 +211,7 @@ void main() {
     rgb *= _OverallBright > 0.0 ? _OverallBright : 1.0;
     alpha *= _OverallTrans > 0.0 ? _OverallTrans : 1.0;
 
-    if (u_fogMode != 0) {
-        float z = max(v_depth, 0.0);
-        float f;
-        if (u_fogMode == 1) f = (u_fogParams.y - z) / max(u_fogParams.y - u_fogParams.x, 1e-5);
-        else if (u_fogMode == 2) f = exp(-u_fogParams.z * z);
-        else f = exp(-(u_fogParams.z * z) * (u_fogParams.z * z));
-        rgb = mix(u_fogColor.rgb, rgb, clamp(f, 0.0, 1.0));
-    }
+    rgb = applyFog(rgb, v_depth);
     o_color = vec4(rgb, clamp(alpha, 0.0, 1.0));
 }
 )";
@@ -267,7 +244,7 @@ std::string waterFragmentSource(const WaterProgramVariant& v) {
     std::string heights;
     for (const HeightLayerMapping& m : kHeightLayers) heights += std::string("uniform float ") + m.heightProperty + ";\n";
     heights += std::string("uniform float ") + kHeightProjection + ";\n";
-    return std::string(kHeader) + defines(v) + heights + kFragmentBody;
+    return std::string(kHeader) + defines(v) + pf::gl::kGlslLightsAndFog + heights + kFragmentBody;
 }
 
 namespace {

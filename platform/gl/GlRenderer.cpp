@@ -96,9 +96,8 @@ void main() {
 )";
 
 // Lambert lighting in the colour space the values come in; fog by camera-space depth.
-const char* kFragmentSource = R"(#version 300 es
+const char* kFragmentHead = R"(#version 300 es
 precision highp float;
-const int MAX_LIGHTS = 8;
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -108,16 +107,9 @@ uniform vec4 u_color;
 uniform sampler2D u_mainTex;
 uniform int u_lit;
 uniform int u_vertexColor;
-uniform vec3 u_ambient;
-uniform int u_lightCount;
-uniform vec4 u_lightPosition[MAX_LIGHTS]; // w == 0: xyz is the direction towards the light
-uniform vec3 u_lightColor[MAX_LIGHTS];
-uniform vec4 u_lightSpot[MAX_LIGHTS];     // xyz: spot axis; w: cos of the half angle, -2 for none
-uniform float u_lightRange[MAX_LIGHTS];
-uniform int u_fogMode;                    // 0 off, 1 linear, 2 exp, 3 exp squared
-uniform vec4 u_fogColor;
-uniform vec3 u_fogParams;                 // start, end, density
 out vec4 o_color;
+)";
+const char* kFragmentMain = R"(
 void main() {
     vec4 albedo = u_color * texture(u_mainTex, v_uv);
     if (u_vertexColor != 0) albedo *= v_color;
@@ -128,35 +120,16 @@ void main() {
         vec3 light = u_ambient;
         for (int i = 0; i < MAX_LIGHTS; ++i) {
             if (i >= u_lightCount) break;
-            vec3 l = u_lightPosition[i].xyz;
-            float atten = 1.0;
-            if (u_lightPosition[i].w != 0.0) {
-                vec3 d = u_lightPosition[i].xyz - v_world;
-                float dist = length(d);
-                l = dist > 1e-5 ? d / dist : vec3(0.0, 1.0, 0.0);
-                float r = dist / max(u_lightRange[i], 1e-5);
-                atten = clamp(1.0 - r * r, 0.0, 1.0);
-                atten *= atten;
-                if (u_lightSpot[i].w > -1.5) {
-                    float c = dot(-l, u_lightSpot[i].xyz);
-                    atten *= smoothstep(u_lightSpot[i].w, mix(u_lightSpot[i].w, 1.0, 0.25), c);
-                }
-            }
+            vec3 l;
+            float atten = lightToward(i, v_world, l);
             light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
         }
         rgb *= light;
     }
-    if (u_fogMode != 0) {
-        float z = max(v_depth, 0.0);
-        float f;
-        if (u_fogMode == 1) f = (u_fogParams.y - z) / max(u_fogParams.y - u_fogParams.x, 1e-5);
-        else if (u_fogMode == 2) f = exp(-u_fogParams.z * z);
-        else f = exp(-(u_fogParams.z * z) * (u_fogParams.z * z));
-        rgb = mix(u_fogColor.rgb, rgb, clamp(f, 0.0, 1.0));
-    }
-    o_color = vec4(rgb, albedo.a);
+    o_color = vec4(applyFog(rgb, v_depth), albedo.a);
 }
 )";
+const std::string kFragmentSource = std::string(kFragmentHead) + kGlslLightsAndFog + kFragmentMain;
 
 struct Program {
     GLuint id = 0;
@@ -165,7 +138,7 @@ struct Program {
     GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightSpot = -1, lightRange = -1;
     GLint fogMode = -1, fogColor = -1, fogParams = -1;
 
-    bool build(std::string& why, const char* vertexSource = kVertexSource, const char* fragmentSource = kFragmentSource) {
+    bool build(std::string& why, const char* vertexSource = kVertexSource, const char* fragmentSource = kFragmentSource.c_str()) {
         id = buildProgram(vertexSource, fragmentSource, why);
         if (!id) return false;
         auto u = [&](const char* n) { return glGetUniformLocation(id, n); };

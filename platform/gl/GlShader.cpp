@@ -46,4 +46,43 @@ unsigned buildProgram(const char* vertexSource, const char* fragmentSource, std:
     return p;
 }
 
+const char* const kGlslLightsAndFog = R"(
+const int MAX_LIGHTS = 8;
+uniform vec3 u_ambient;
+uniform int u_lightCount;
+uniform vec4 u_lightPosition[MAX_LIGHTS]; // w == 0: xyz is the direction towards the light
+uniform vec3 u_lightColor[MAX_LIGHTS];
+uniform vec4 u_lightSpot[MAX_LIGHTS];     // xyz: spot axis; w: cos of the half angle, -2 for none
+uniform float u_lightRange[MAX_LIGHTS];
+uniform int u_fogMode;                    // 0 off, 1 linear, 2 exp, 3 exp squared
+uniform vec4 u_fogColor;
+uniform vec3 u_fogParams;                 // start, end, density
+
+float lightToward(int i, vec3 world, out vec3 l) {
+    l = u_lightPosition[i].xyz;
+    if (u_lightPosition[i].w == 0.0) return 1.0;
+    vec3 d = u_lightPosition[i].xyz - world;
+    float dist = length(d);
+    l = dist > 1e-5 ? d / dist : vec3(0.0, 1.0, 0.0);
+    float r = dist / max(u_lightRange[i], 1e-5);
+    float atten = clamp(1.0 - r * r, 0.0, 1.0);
+    atten *= atten;
+    if (u_lightSpot[i].w > -1.5) {
+        float c = dot(-l, u_lightSpot[i].xyz);
+        atten *= smoothstep(u_lightSpot[i].w, mix(u_lightSpot[i].w, 1.0, 0.25), c);
+    }
+    return atten;
+}
+
+vec3 applyFog(vec3 rgb, float depth) {
+    if (u_fogMode == 0) return rgb;
+    float z = max(depth, 0.0);
+    float f;
+    if (u_fogMode == 1) f = (u_fogParams.y - z) / max(u_fogParams.y - u_fogParams.x, 1e-5);
+    else if (u_fogMode == 2) f = exp(-u_fogParams.z * z);
+    else f = exp(-(u_fogParams.z * z) * (u_fogParams.z * z));
+    return mix(u_fogColor.rgb, rgb, clamp(f, 0.0, 1.0));
+}
+)";
+
 }  // namespace pf::gl

@@ -11,4 +11,11 @@ unsigned compileShader(unsigned type, const char* source, std::string& why);
 // Compiles and links; 0 with the reason in `why` on failure.
 unsigned buildProgram(const char* vertexSource, const char* fragmentSource, std::string& why);
 
+// GLSL for fragment shaders (after the version and precision lines): the light and fog
+// uniforms the renderer uploads, plus
+//   float lightToward(int i, vec3 world, out vec3 l)  direction to light i and its attenuation
+//   vec3 applyFog(vec3 rgb, float depth)               the scene fog at a camera-space depth
+// so every program lights and fogs exactly as the built-in one does.
+extern const char* const kGlslLightsAndFog;
+
 }  // namespace pf::gl
