@@ -45,7 +45,7 @@ float fbm(float fx, float fy, int cells, int octaves, float ox, float oy) {
 
 uint8_t byte01(float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
-void put(pf::gl::Image& img, int x, int y, float r, float g, float b, float a) {
+void put(pf::Image& img, int x, int y, float r, float g, float b, float a) {
     uint8_t* p = img.pixel(x, y);
     p[0] = byte01(r), p[1] = byte01(g), p[2] = byte01(b), p[3] = byte01(a);
 }
@@ -75,7 +75,7 @@ std::vector<NamedImage> makeWaterTextures(uint32_t seed, int size) {
     auto H = [&](int x, int y) { return height[size_t((y + n) % n) * size_t(n) + size_t((x + n) % n)]; };
 
     std::vector<NamedImage> out;
-    pf::gl::Image hImg(n, n), nImg(n, n), fImg(n, n);
+    pf::Image hImg(n, n), nImg(n, n), fImg(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float h = H(x, y);
@@ -94,7 +94,7 @@ std::vector<NamedImage> makeWaterTextures(uint32_t seed, int size) {
         // A loop through the noise field: the last frame leads back into the first.
         const float a = 2.f * pf::kPi * float(k) / float(kCausticFrames);
         const float cx = ox + 60.f + 3.f * std::cos(a), cy = oy + 60.f + 3.f * std::sin(a);
-        pf::gl::Image c(n, n);
+        pf::Image c(n, n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 const float v = fbm(float(x) / float(n), float(y) / float(n), 4, 2, cx, cy);
@@ -114,7 +114,7 @@ bool writeWaterTextures(const std::string& folder, uint32_t seed) {
         return false;
     }
     for (const NamedImage& t : makeWaterTextures(seed))
-        if (!pf::gl::writePng((std::filesystem::path(folder) / (t.name + ".png")).string(), t.image)) return false;
+        if (!pf::writePng((std::filesystem::path(folder) / (t.name + ".png")).string(), t.image)) return false;
     return true;
 }
 
@@ -128,8 +128,8 @@ int loadWaterTextures(pf::Rendering& r, const std::string& folder) {
     }();
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string path = (std::filesystem::path(folder) / (names[i] + ".png")).string();
-        std::optional<pf::gl::Image> img;
-        if (!folder.empty() && std::filesystem::exists(path)) img = pf::gl::readPng(path);
+        std::optional<pf::Image> img;
+        if (!folder.empty() && std::filesystem::exists(path)) img = pf::readPng(path);
         if (img) {
             ++fromFiles;
         } else {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl/Png.h"
+#include "platform/Png.h"
 
 namespace pf {
 class Rendering;
@@ -27,7 +27,7 @@ std::string causticTextureName(int frame);
 
 struct NamedImage {
     std::string name;  // library name; the file is name + ".png"
-    pf::gl::Image image;
+    pf::Image image;
 };
 // Every water texture, in a fixed order: height, normal, foam, caustic frames.
 std::vector<NamedImage> makeWaterTextures(uint32_t seed = kWaterTextureSeed, int size = kWaterTextureSize);

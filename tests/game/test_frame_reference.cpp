@@ -20,8 +20,8 @@
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlGui.h"
 #include "platform/gl/GlRenderer.h"
-#include "support/GlReference.h"
 #include "support/TestWorld.h"
+#include "support/gl/GlReference.h"
 #include "water/UndaraObject.h"
 #include "water/WaterTypes.h"
 

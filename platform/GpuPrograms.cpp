@@ -1,9 +1,9 @@
-#include "platform/gl/GlPrograms.h"
+#include "platform/GpuPrograms.h"
 
 #include <map>
 #include <mutex>
 
-namespace pf::gl {
+namespace pf {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::vector<std::string> registeredProgramNames() {
     return out;
 }
 
-}  // namespace pf::gl
+}  // namespace pf

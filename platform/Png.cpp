@@ -1,4 +1,4 @@
-#include "platform/gl/Png.h"
+#include "platform/Png.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/Log.h"
 
-namespace pf::gl {
+namespace pf {
 
 namespace {
 
@@ -197,4 +197,4 @@ Image diffImage(const Image& a, const Image& b, int tolerance) {
     return out;
 }
 
-}  // namespace pf::gl
+}  // namespace pf

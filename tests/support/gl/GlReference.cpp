@@ -1,4 +1,4 @@
-#include "support/GlReference.h"
+#include "support/gl/GlReference.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,23 +36,23 @@ pf::MeshPtr wallMesh(float size) {
     return m;
 }
 
-void expectMatchesReference(const pf::gl::Image& frame, const std::string& referencePath, const std::string& name) {
+void expectMatchesReference(const pf::Image& frame, const std::string& referencePath, const std::string& name) {
     namespace fs = std::filesystem;
     namespace gl = pf::gl;
     const char* update = std::getenv("WP_UPDATE_REFERENCES");
     if (update && std::string(update) == "1") {
         fs::create_directories(fs::path(referencePath).parent_path());
-        ASSERT_TRUE(gl::writePng(referencePath, frame));
+        ASSERT_TRUE(pf::writePng(referencePath, frame));
         std::cout << "wrote reference " << referencePath << "\n";
         return;
     }
-    auto want = gl::readPng(referencePath);
+    auto want = pf::readPng(referencePath);
     ASSERT_TRUE(want) << "missing reference " << referencePath << " (regenerate with WP_UPDATE_REFERENCES=1)";
-    gl::ImageDiff d = gl::compareImages(frame, *want, kReferenceTolerance);
+    pf::ImageDiff d = pf::compareImages(frame, *want, kReferenceTolerance);
     if (!d.sameSize || d.differingFraction() > kReferenceAllowedFraction) {
         auto out = fs::temp_directory_path();
-        gl::writePng((out / (name + "-actual.png")).string(), frame);
-        gl::writePng((out / (name + "-diff.png")).string(), gl::diffImage(frame, *want, kReferenceTolerance));
+        pf::writePng((out / (name + "-actual.png")).string(), frame);
+        pf::writePng((out / (name + "-diff.png")).string(), pf::diffImage(frame, *want, kReferenceTolerance));
         ADD_FAILURE() << d.differing << " of " << d.pixels << " pixels differ by more than " << kReferenceTolerance
                       << " (max " << d.maxChannelDiff << "); frame and diff written to " << out.string() << "/"
                       << name << "-{actual,diff}.png";

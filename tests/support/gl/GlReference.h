@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/Mesh.h"
+#include "platform/Png.h"
 #include "platform/gl/GlContext.h"
-#include "platform/gl/Png.h"
 
 namespace wpt {
 
@@ -35,6 +35,6 @@ inline constexpr double kReferenceAllowedFraction = 0.01;
 // Fails unless `frame` matches the PNG at `referencePath` within the tolerances above; on a
 // mismatch the frame and a diff are written to the temp folder as <name>-actual.png and
 // <name>-diff.png. With WP_UPDATE_REFERENCES=1 it rewrites the reference instead.
-void expectMatchesReference(const pf::gl::Image& frame, const std::string& referencePath, const std::string& name);
+void expectMatchesReference(const pf::Image& frame, const std::string& referencePath, const std::string& name);
 
 }  // namespace wpt

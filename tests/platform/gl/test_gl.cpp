@@ -1,9 +1,9 @@
-// The GL renderer: its pure pieces (viewports, draw order, masks, shader fallback), PNG files,
-// and headless frames checked by pixels and against a committed reference image.
+// The GL renderer: its pure pieces (viewports, draw order, masks, shader fallback) and headless
+// frames checked by pixels and against a committed reference image.
 //
 // The GL suites pin Mesa's software rasteriser (GALLIUM_DRIVER=llvmpipe) so frames match across
 // machines, and skip with the reason when no EGL context can be made.
-// To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_platform --gtest_filter='GlScene*'
+// To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_platform_gl --gtest_filter='GlScene*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,16 +11,18 @@
 #include <fstream>
 
 #include "platform/Camera.h"
+#include "platform/GpuPrograms.h"
 #include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Particles.h"
+#include "platform/Png.h"
 #include "platform/Rendering.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlRenderer.h"
-#include "platform/gl/Png.h"
-#include "support/GlReference.h"
+#include "platform/gl/GlShader.h"
 #include "support/TestWorld.h"
+#include "support/gl/GlReference.h"
 
 namespace {
 
@@ -124,83 +126,34 @@ TEST(GlShaders, UnknownNamesFallBackToLit) {
     for (const Case& c : cases) EXPECT_EQ(gl::programKindFor(c.name), c.kind) << '"' << c.name << '"';
 }
 
-// ---- PNG files --------------------------------------------------------------------------------
-
-class GlPng : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("wp-gl-png-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path(const char* name) const { return (dir / name).string(); }
-    std::filesystem::path dir;
-    wpt::TestWorld w;  // captures the log
-};
-
-TEST_F(GlPng, WriteThenReadGivesTheSamePixelsTopRowFirst) {
-    gl::Image img(3, 2);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) {
-            uint8_t* p = img.pixel(x, y);
-            p[0] = uint8_t(x * 100), p[1] = uint8_t(y * 200), p[2] = 7, p[3] = uint8_t(255 - x);
+TEST(GlShaders, IncludeLinesBringInTheRendererPartsAndUnknownPartsFail) {
+    struct Case {
+        const char* source;
+        bool ok;
+        const char* whyMentions;  // for failures
+    };
+    const Case cases[] = {
+        {"a\n#include \"renderer/lights_and_fog\"\nb\n", true, ""},
+        {"a\n  \t#include \"renderer/lights_and_fog\"", true, ""},
+        {"no includes at all\n", true, ""},
+        {"#include \"renderer/shadows\"\n", false, "renderer/shadows"},
+        {"#include renderer/lights_and_fog\n", false, "unknown include"},
+        {"#include \"renderer/lights_and_fog\n", false, "unknown include"},
+    };
+    for (const Case& c : cases) {
+        std::string out, why;
+        EXPECT_EQ(gl::expandIncludes(c.source, out, why), c.ok) << c.source;
+        if (!c.ok) {
+            EXPECT_NE(why.find(c.whyMentions), std::string::npos) << c.source << ": " << why;
+            continue;
         }
-    ASSERT_TRUE(gl::writePng(path("a.png"), img));
-    EXPECT_FALSE(std::filesystem::exists(path("a.png.tmp")));
-    auto back = gl::readPng(path("a.png"));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->width, 3);
-    EXPECT_EQ(back->height, 2);
-    EXPECT_EQ(back->rgba, img.rgba);
-    auto d = gl::compareImages(img, *back, 0);
-    EXPECT_TRUE(d.sameSize);
-    EXPECT_EQ(d.differing, 0u);
-}
-
-TEST_F(GlPng, BadFilesAreNamedInTheLogAndLeaveNothingBehind) {
-    EXPECT_FALSE(gl::readPng(path("missing.png")));
-    EXPECT_TRUE(pf::log::contains("missing.png"));
-
-    std::ofstream(path("junk.png")) << "not an image at all";
-    EXPECT_FALSE(gl::readPng(path("junk.png")));
-    EXPECT_TRUE(pf::log::contains("junk.png\": not a PNG"));
-
-    // A real header cut short: libpng's own error is reported, not a crash.
-    gl::Image img(16, 16);
-    ASSERT_TRUE(gl::writePng(path("whole.png"), img));
-    auto size = std::filesystem::file_size(path("whole.png"));
-    std::filesystem::copy_file(path("whole.png"), path("cut.png"));
-    std::filesystem::resize_file(path("cut.png"), size / 2);
-    pf::log::clear();
-    EXPECT_FALSE(gl::readPng(path("cut.png")));
-    EXPECT_TRUE(pf::log::contains("cut.png"));
-
-    EXPECT_FALSE(gl::writePng(path("no/such/dir/out.png"), img));
-    EXPECT_FALSE(gl::writePng(path("empty.png"), gl::Image{}));
-    EXPECT_FALSE(std::filesystem::exists(path("empty.png")));
-
-    // A failed write keeps the previous file.
-    gl::Image bad(4, 4);
-    bad.rgba.resize(3);
-    EXPECT_FALSE(gl::writePng(path("whole.png"), bad));
-    EXPECT_EQ(std::filesystem::file_size(path("whole.png")), size);
-}
-
-TEST_F(GlPng, CompareCountsPixelsBeyondTheTolerance) {
-    gl::Image a(4, 1), b(4, 1);
-    b.pixel(1, 0)[0] = 3;    // within tolerance 3
-    b.pixel(2, 0)[2] = 4;    // just beyond
-    b.pixel(3, 0)[3] = 200;  // alpha counts too
-    auto d = gl::compareImages(a, b, 3);
-    EXPECT_EQ(d.differing, 2u);
-    EXPECT_EQ(d.maxChannelDiff, 200);
-    EXPECT_DOUBLE_EQ(d.differingFraction(), 0.5);
-    EXPECT_FALSE(gl::compareImages(a, gl::Image(2, 2), 255).sameSize);
-    gl::Image diff = gl::diffImage(a, b, 3);
-    EXPECT_EQ(diff.pixel(2, 0)[0], 255);
-    EXPECT_EQ(diff.pixel(1, 0)[0], 0);
+        EXPECT_EQ(out.find("#include"), std::string::npos) << c.source;
+        const bool included = std::string_view(c.source).find("#include") != std::string_view::npos;
+        EXPECT_EQ(out.find("vec3 applyFog(vec3 rgb, float depth)") != std::string::npos, included) << c.source;
+    }
+    std::string out, why;
+    ASSERT_TRUE(gl::expandIncludes("a\n#include \"renderer/lights_and_fog\"\nb\n", out, why));
+    EXPECT_EQ(out, std::string("a\n") + gl::kGlslLightsAndFog + "b\n") << "the lines around stay as they were";
 }
 
 // ---- headless frames --------------------------------------------------------------------------
@@ -283,7 +236,7 @@ protected:
         return l;
     }
     // A pixel of the last frame, x from the left and y from the bottom (screen convention).
-    Color at(const gl::Image& img, int x, int y) const {
+    Color at(const pf::Image& img, int x, int y) const {
         const uint8_t* p = img.pixel(x, img.height - 1 - y);
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
     }
@@ -306,7 +259,7 @@ TEST_F(GlFrame, ReadbackIsTopDownAndTheFramebufferSizeBecomesTheScreen) {
     renderer->render(w.world());
     EXPECT_EQ(w->rendering().screenWidth(), 160);
     EXPECT_EQ(w->rendering().screenHeight(), 120);
-    gl::Image img = renderer->screenshot();
+    pf::Image img = renderer->screenshot();
     ASSERT_EQ(img.width, 160);
     ASSERT_EQ(img.height, 120);
     EXPECT_EQ(img.pixel(10, 0)[0], 255) << "first image row is the top of the frame";
@@ -343,7 +296,7 @@ TEST_F(GlFrame, CamerasDrawInDepthOrderWithViewportsClearModesAndCullingMasks) {
     EXPECT_EQ(st.drawn[1], (std::vector<const pf::Renderer*>{far})) << "right: layer 8 culled";
     EXPECT_EQ(st.drawn[2], (std::vector<const pf::Renderer*>{near})) << "overlay: only layer 8";
 
-    gl::Image img = renderer->screenshot();
+    pf::Image img = renderer->screenshot();
     expectColor(at(img, 40, 60), {1, 0, 0}, 0.01f, "left centre: red wall in front of green");
     expectColor(at(img, 40, 2), {0, 1, 0}, 0.01f, "left edge: the big green wall behind");
     expectColor(at(img, 120, 60), {1, 0, 0}, 0.01f, "right centre: overlay drew red on top");
@@ -385,7 +338,7 @@ TEST_F(GlFrame, LightingFollowsTheSunAndPointLightsAndUnknownShadersAreLit) {
     p->range = 4;
     p->transform().setPosition({0, 0, 0});  // 2 in front of the wall: r = 0.5, (1 - r^2)^2 = 0.5625
     renderer->render(w.world());
-    gl::Image img = renderer->screenshot();
+    pf::Image img = renderer->screenshot();
     expectColor(at(img, 80, 60), {0.6625f, 0.6625f, 0.6625f}, 0.02f, "point light head on");
     expectColor(at(img, 2, 60), {0.1f, 0.1f, 0.1f}, 0.02f, "out of the point light's range: ambient only");
 }
@@ -435,7 +388,7 @@ TEST_F(GlFrame, TexturesUseOffsetAndScaleAndGpuCopiesFollowVersions) {
     renderer->render(w.world());
     EXPECT_EQ(renderer->lastFrame().meshUploads, 1);
     EXPECT_EQ(renderer->lastFrame().textureUploads, 1);
-    gl::Image img = renderer->screenshot();
+    pf::Image img = renderer->screenshot();
     expectColor(at(img, 70, 60), {1, 0, 0}, 0.01f, "left half of the wall: first texel");
     expectColor(at(img, 90, 60), {0, 1, 0}, 0.01f, "right half: second texel");
 
@@ -491,6 +444,41 @@ TEST_F(GlFrame, BrokenMeshesAreLoggedAndSkippedAndGoneSourcesLeaveTheCache) {
 
 // ---- the reference scene ----------------------------------------------------------------------
 
+TEST_F(GlFrame, RegisteredProgramsDrawTheirShaderAndAnUnknownIncludeFallsBackToLit) {
+    camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    w->rendering().ambientLight = {0.5f, 0.5f, 0.5f, 1};
+    const char* vertex = "#version 300 es\nlayout(location = 0) in vec3 a_position;\n"
+                         "uniform mat4 u_model;\nuniform mat4 u_view;\nuniform mat4 u_projection;\n"
+                         "void main() { gl_Position = u_projection * u_view * u_model * vec4(a_position, 1.0); }\n";
+    auto fragment = [](const char* include) {
+        return std::string("#version 300 es\nprecision highp float;\n#include \"") + include +
+               "\"\nout vec4 o_color;\nvoid main() { o_color = vec4(applyFog(vec3(u_ambient.r, 1.0, 0.0), 1.0), 1.0); }\n";
+    };
+    struct Case {
+        const char* shader;
+        const char* include;
+        Color want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"GlTest/Included", "renderer/lights_and_fog", {0.5f, 1, 0}, "the program's own colour, from the renderer's ambient"},
+        {"GlTest/BadInclude", "renderer/nothing", {0.5f, 0.5f, 0.5f}, "lit white under half ambient"},
+    };
+    for (const Case& c : cases) {
+        pf::registerProgram(c.shader, vertex, fragment(c.include));
+        auto shader = w->rendering().registerShader(c.shader, {pf::ShaderProperty::makeColor("_Color", Color(1, 1, 1, 1))});
+        auto* wall = meshObject(c.shader, wpt::wallMesh(20), material(shader, {1, 1, 1, 1}), {0, 0, 2});
+        pf::log::clear();
+        renderer->render(w.world());
+        expectColor(at(renderer->screenshot(), 80, 60), c.want, 0.02f, c.what);
+        if (std::string_view(c.include) == "renderer/nothing") {
+            EXPECT_TRUE(pf::log::contains("unknown include \"renderer/nothing\"")) << "the failure names the part";
+        }
+        pf::unregisterProgram(c.shader);
+        w->destroyImmediate(&wall->gameObject());
+    }
+}
+
 class GlScene : public GlFrame {};
 
 TEST_F(GlScene, GroundLitBoxAndParticleBurstMatchTheReference) {
@@ -543,7 +531,7 @@ TEST_F(GlScene, GroundLitBoxAndParticleBurstMatchTheReference) {
 
     renderer->render(w.world());
     EXPECT_EQ(renderer->lastFrame().particles, 40);
-    gl::Image frame = renderer->screenshot();
+    pf::Image frame = renderer->screenshot();
 
     const std::string ref = std::string(WP_SOURCE_DIR) + "/tests/platform/data/gl/scene.png";
     wpt::expectMatchesReference(frame, ref, "wp-gl-scene");

@@ -473,7 +473,7 @@ TEST_F(SdlWindowTest, OffscreenWindowDrawsPresentsAndFollowsItsSize) {
         pf::gl::GlRenderer renderer(win->context());
         ASSERT_TRUE(renderer.ok());
         renderer.render(w.world());
-        pf::gl::Image shot = renderer.screenshot();
+        pf::Image shot = renderer.screenshot();
         ASSERT_EQ(shot.width, win->drawableSize().width);
         const uint8_t* p = shot.pixel(shot.width / 2, shot.height / 2);
         EXPECT_EQ(p[0], 255);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pf::gl {
+namespace pf {
 
 struct Image {
     int width = 0;
@@ -40,4 +40,4 @@ ImageDiff compareImages(const Image& a, const Image& b, int tolerance);
 // Red where pixels differ beyond the tolerance, a dimmed grey copy of a elsewhere.
 Image diffImage(const Image& a, const Image& b, int tolerance);
 
-}  // namespace pf::gl
+}  // namespace pf

@@ -1,7 +1,7 @@
-// GUI, text, trails and screen effects on the GL renderer: the pure pieces (glyph layout, strip
-// building, GUI rectangles, image placement, effect parameters) and headless frames, one of
-// them checked against a committed reference.
-// To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_platform --gtest_filter='GlUiScene*'
+// GUI, text, trails and screen effects on the GL renderer: the pure pieces (strip building, GUI
+// rectangles, image placement, effect parameters) and headless frames, one of them checked
+// against a committed reference.
+// To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_platform_gl --gtest_filter='GlUiScene*'
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,8 +20,8 @@
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/GlText.h"
 #include "platform/gl/GlTrails.h"
-#include "support/GlReference.h"
 #include "support/TestWorld.h"
+#include "support/gl/GlReference.h"
 
 namespace {
 
@@ -32,120 +32,6 @@ using pf::TextAlignment;
 using pf::TextAnchor;
 using pf::Vec2;
 using pf::Vec3;
-
-// ---- glyph layout -----------------------------------------------------------------------------
-
-// Every glyph 10 wide in advance, an 8 x 10 bitmap one right of the pen, its top 10 above
-// the baseline; lines 16 apart with the baseline 12 below a line's top.
-gl::FontFace boxFace() {
-    gl::FontFace f;
-    f.size = 16, f.ascender = 12, f.descender = -4, f.lineHeight = 16;
-    for (char32_t c = 32; c < 127; ++c) f.glyphs[c] = {10, 1, 10, c == U' ' ? 0.f : 8.f, c == U' ' ? 0.f : 10.f, 0, 0, 1, 1};
-    return f;
-}
-
-TEST(GlUiLayout, AnchorPlacesTheBlockAndAlignmentPlacesEachLine) {
-    const gl::FontFace face = boxFace();
-    // "ab\nc": block 20 x 32 (two lines), the second line 10 wide.
-    struct Case {
-        TextAnchor anchor;
-        TextAlignment alignment;
-        Rect block;
-        float secondLineX0;  // left edge of 'c'
-        const char* what;
-    };
-    const Case cases[] = {
-        {TextAnchor::UpperLeft, TextAlignment::Left, {0, -32, 20, 32}, 1, "upper left, left"},
-        {TextAnchor::UpperLeft, TextAlignment::Center, {0, -32, 20, 32}, 6, "centred line: half the slack"},
-        {TextAnchor::UpperLeft, TextAlignment::Right, {0, -32, 20, 32}, 11, "right line: all the slack"},
-        {TextAnchor::MiddleCenter, TextAlignment::Left, {-10, -16, 20, 32}, -9, "middle centre"},
-        {TextAnchor::LowerRight, TextAlignment::Right, {-20, 0, 20, 32}, -9, "lower right"},
-        {TextAnchor::UpperRight, TextAlignment::Center, {-20, -32, 20, 32}, -14, "upper right, centred"},
-        {TextAnchor::LowerLeft, TextAlignment::Left, {0, 0, 20, 32}, 1, "lower left"},
-    };
-    for (const Case& c : cases) {
-        gl::TextStyle st;
-        st.anchor = c.anchor;
-        st.alignment = c.alignment;
-        gl::TextLayout l = gl::layoutText(face, "ab\nc", st);
-        EXPECT_EQ(l.block, c.block) << c.what;
-        ASSERT_EQ(l.quads.size(), 3u) << c.what;
-        EXPECT_FLOAT_EQ(l.quads[2].x0, c.secondLineX0) << c.what;
-        // Baselines: ascender below the top, then one line further.
-        float top = c.block.y + c.block.height;
-        EXPECT_FLOAT_EQ(l.quads[0].y1, top - 12 + 10) << c.what;
-        EXPECT_FLOAT_EQ(l.quads[2].y1, top - 12 - 16 + 10) << c.what;
-        EXPECT_FLOAT_EQ(l.quads[1].x0 - l.quads[0].x0, 10) << c.what;
-    }
-}
-
-TEST(GlUiLayout, LineSpacingTabsRichTextAndMissingGlyphs) {
-    gl::FontFace face = boxFace();
-    gl::TextStyle st;
-    st.lineSpacing = 2;
-    gl::TextLayout l = gl::layoutText(face, "a\nb\nc", st);
-    EXPECT_FLOAT_EQ(l.block.height, 16 + 2 * 32) << "first line plus two spaced steps";
-    EXPECT_FLOAT_EQ(l.quads[0].y1 - l.quads[1].y1, 32);
-
-    st = {};
-    st.tabSize = 4;  // stops every 40
-    l = gl::layoutText(face, "a\tb\t\tc", st);
-    ASSERT_EQ(l.quads.size(), 3u);
-    EXPECT_FLOAT_EQ(l.quads[1].x0, 41) << "tab from 10 to the stop at 40";
-    EXPECT_FLOAT_EQ(l.quads[2].x0, 121) << "two tabs from 50: 80, then 120";
-
-    st = {};
-    st.color = {1, 1, 1, 0.5f};
-    l = gl::layoutText(face, "a<color=#ff0000>b<b>c</b></color>d<size=3>e", st);
-    ASSERT_EQ(l.quads.size(), 5u) << "tags are not drawn";
-    EXPECT_EQ(l.quads[0].color, Color(1, 1, 1, 0.5f));
-    EXPECT_EQ(l.quads[1].color, Color(1, 0, 0, 0.5f)) << "tag colour keeps the text's alpha";
-    EXPECT_EQ(l.quads[2].color, Color(1, 0, 0, 0.5f));
-    EXPECT_EQ(l.quads[3].color, Color(1, 1, 1, 0.5f)) << "closed colour returns to the text colour";
-    EXPECT_FLOAT_EQ(l.lineWidths[0], 50);
-
-    l = gl::layoutText(face, "<colour=x>", st);
-    EXPECT_EQ(l.quads.size(), 10u) << "an unknown tag is plain text";
-    st.richText = false;
-    EXPECT_EQ(gl::layoutText(face, "<b>", st).quads.size(), 3u) << "rich text off: tags are text";
-
-    // Outside the face: '?' stands in; a lone continuation byte too.
-    face.glyphs[U'?'].advance = 7;
-    l = gl::layoutText(face, "\xc3\xa9x\x80", st);
-    EXPECT_FLOAT_EQ(l.lineWidths[0], 7 + 10 + 7);
-    face.glyphs.erase(U'?');
-    EXPECT_FLOAT_EQ(gl::layoutText(face, "\xc3\xa9x", st).lineWidths[0], 10) << "nothing to stand in: skipped";
-
-    EXPECT_FLOAT_EQ(gl::layoutText(face, "", st).block.height, 16) << "empty text is one empty line";
-}
-
-TEST(GlUiFont, DejaVuAtlasHasTheGlyphsAndBadNamesAreRefused) {
-    wpt::TestWorld w;  // captures the log
-    auto font = gl::GlFont::load(gl::fontPath(""), 24);
-    ASSERT_TRUE(font) << "DejaVuSans from fonts-dejavu-core";
-    const gl::FontFace& f = font->face();
-    EXPECT_GT(f.lineHeight, 24 * 0.9f);
-    EXPECT_GT(f.ascender, 0);
-    EXPECT_LT(f.descender, 0);
-    const gl::Glyph* a = f.find(U'A');
-    ASSERT_TRUE(a);
-    EXPECT_GT(a->advance, 10);
-    EXPECT_GT(a->height, 12);
-    EXPECT_TRUE(f.find(U'\u00e9')) << "Latin-1 is in the atlas";
-    // The glyph's atlas cell has ink.
-    int x0 = int(a->u0 * float(font->atlasWidth())), y0 = int(a->v0 * float(font->atlasHeight()));
-    int ink = 0;
-    for (int y = y0; y < y0 + int(a->height); ++y)
-        for (int x = x0; x < x0 + int(a->width); ++x) ink += font->atlas()[(size_t(y) * size_t(font->atlasWidth()) + size_t(x)) * 4 + 3] > 128;
-    EXPECT_GT(ink, 20);
-
-    EXPECT_EQ(gl::fontPath("DejaVuSerif"), "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
-    EXPECT_EQ(gl::fontPath("../../etc/passwd"), gl::fontPath("")) << "not a path from data";
-    EXPECT_TRUE(pf::log::contains("../../etc/passwd"));
-    EXPECT_FALSE(gl::GlFont::load("/no/such/font.ttf", 16));
-    EXPECT_TRUE(pf::log::contains("/no/such/font.ttf"));
-    EXPECT_FALSE(gl::GlFont::load(gl::fontPath(""), 0));
-}
 
 // ---- strips -----------------------------------------------------------------------------------
 
@@ -321,7 +207,7 @@ protected:
         return r;
     }
     // x from the left, y from the top (GUI convention).
-    static Color at(const gl::Image& img, int x, int y) {
+    static Color at(const pf::Image& img, int x, int y) {
         const uint8_t* p = img.pixel(x, y);
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
     }
@@ -356,7 +242,7 @@ TEST_F(GlUiFrame, GuiWidgetsAndImagesLandWhereTheirTopLeftRectsSay) {
     };
     w.frame();
     renderer->render(w.world());
-    gl::Image img = renderer->screenshot();
+    pf::Image img = renderer->screenshot();
     EXPECT_EQ(renderer->overlays().lastFrame().guiCommands, 5);
     expectColor(at(img, 20, 10), {0, 1, 0}, 0.01f, "image top: its last row");
     expectColor(at(img, 20, 110), {1, 0, 0}, 0.01f, "image bottom: its first row");
@@ -393,7 +279,7 @@ TEST_F(GlUiFrame, MotionBlurMixesInThePreviousFramesAndBlurSoftensEdges) {
     cam->backgroundColor = {0, 0, 0, 1};
     wallObject("Wall", 20, {1, 1, 1, 1}, {10, 0, 0});
     renderer->render(w.world());
-    gl::Image sharp = renderer->screenshot();
+    pf::Image sharp = renderer->screenshot();
     int edge = 0;
     while (edge < 159 && at(sharp, edge, 60).r < 0.5f) ++edge;
     ASSERT_GT(edge, 40);
@@ -403,13 +289,13 @@ TEST_F(GlUiFrame, MotionBlurMixesInThePreviousFramesAndBlurSoftensEdges) {
     blur->iterations = 3;
     blur->blurSpread = 0.6f;
     renderer->render(w.world());
-    gl::Image soft = renderer->screenshot();
+    pf::Image soft = renderer->screenshot();
     EXPECT_GT(at(soft, edge - 3, 60).r, 0.03f) << "light bleeds past the edge";
     EXPECT_LT(at(soft, edge - 1, 60).r, 0.9f);
     EXPECT_GT(at(soft, edge + 10, 60).r, 0.99f) << "flat areas stay as they were";
     blur->iterations = 0;
     renderer->render(w.world());
-    EXPECT_EQ(gl::compareImages(renderer->screenshot(), sharp, 0).differing, 0u) << "no passes, no change";
+    EXPECT_EQ(pf::compareImages(renderer->screenshot(), sharp, 0).differing, 0u) << "no passes, no change";
 }
 
 TEST_F(GlUiFrame, TextMeshesTrailsAndGuiTextsAreDrawnOnTheirLayers) {
@@ -437,7 +323,7 @@ TEST_F(GlUiFrame, TextMeshesTrailsAndGuiTextsAreDrawnOnTheirLayers) {
     EXPECT_EQ(st.textMeshes, 1) << "the layer-9 text is culled";
     EXPECT_EQ(st.trails, 1);
     EXPECT_EQ(st.guiTexts, 1);
-    gl::Image img = renderer->screenshot();
+    pf::Image img = renderer->screenshot();
     int yellow = 0, cyanRow = 0, white = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x) {
@@ -498,12 +384,12 @@ TEST_F(GlUiScene, LabelButtonTextMeshTrailAndGlowMatchTheReference) {
     EXPECT_EQ(st.trails, 1);
     EXPECT_EQ(st.effects, 1);
     EXPECT_EQ(st.guiCommands, 2);
-    gl::Image frame = renderer->screenshot();
+    pf::Image frame = renderer->screenshot();
 
     // Glow brightens the dark just outside the lamp and leaves the far background.
     glow->setEnabled(false);
     renderer->render(w.world());
-    gl::Image plain = renderer->screenshot();
+    pf::Image plain = renderer->screenshot();
     int lampLeft = 0;
     while (lampLeft < 80 && at(plain, lampLeft, 72).r < 0.5f) ++lampLeft;
     ASSERT_LT(lampLeft, 80) << "lamp found";

@@ -9,16 +9,16 @@
 
 #include "platform/Camera.h"
 #include "platform/Collider.h"
+#include "platform/GpuPrograms.h"
 #include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Png.h"
 #include "platform/Rendering.h"
 #include "platform/gl/GlContext.h"
-#include "platform/gl/GlPrograms.h"
 #include "platform/gl/GlRenderer.h"
-#include "platform/gl/Png.h"
-#include "support/GlReference.h"
 #include "support/TestWorld.h"
+#include "support/gl/GlReference.h"
 #include "water/UndaraModule.h"
 #include "water/UndaraModuleLib.h"
 #include "water/UndaraObject.h"
@@ -170,9 +170,9 @@ TEST(WaterGlMapping, GeneratedGlslNamesEveryTableEntryAndVariantsFollowShaderNam
         if (!c.surface) continue;
         EXPECT_EQ(v.underWater, c.under) << c.name;
         EXPECT_EQ(v.flat, c.flat) << c.name;
-        EXPECT_TRUE(gl::findProgram(c.name)) << "registered when the water library loads: " << c.name;
+        EXPECT_TRUE(pf::findProgram(c.name)) << "registered when the water library loads: " << c.name;
     }
-    EXPECT_FALSE(gl::findProgram("Undara2/effect_refractPlane")) << "planes keep the built-in look";
+    EXPECT_FALSE(pf::findProgram("Undara2/effect_refractPlane")) << "planes keep the built-in look";
 }
 
 // ---- the noise textures -----------------------------------------------------------------------
@@ -185,7 +185,7 @@ TEST(WaterGlTextures, SeededTilingAndComplete) {
     EXPECT_NE(a[0].image.rgba, c[0].image.rgba) << "another seed, other waves";
 
     // The height wraps without a seam: across the edge it steps no more than inside.
-    const gl::Image& h = a[0].image;
+    const pf::Image& h = a[0].image;
     int inner = 0, edge = 0, lo = 255, hi = 0;
     for (int y = 0; y < h.height; ++y) {
         for (int x = 1; x < h.width; ++x) inner = std::max(inner, std::abs(h.pixel(x, y)[0] - h.pixel(x - 1, y)[0]));
@@ -233,7 +233,7 @@ TEST_F(WaterGlFrame, PoolMatchesTheReference) {
     EXPECT_FALSE(pf::log::contains("failed")) << "the water program compiles";
     ASSERT_EQ(r.lastFrame().drawn.size(), 1u);
     EXPECT_EQ(r.lastFrame().drawn[0].size(), 1u);
-    gl::Image frame = r.screenshot();
+    pf::Image frame = r.screenshot();
 
     const std::string ref = std::string(WP_SOURCE_DIR) + "/tests/water/data/gl/water.png";
     wpt::expectMatchesReference(frame, ref, "wp-water-gl");
@@ -248,7 +248,7 @@ TEST_F(WaterGlFrame, GpuDisplacementMatchesTheCpuHeightQuery) {
     const std::string fs = std::string("#version 300 es\nprecision highp float;\nin float v_height;\nout vec4 o_color;\n") +
                            "void main() { float t = clamp(v_height / " + std::to_string(range) +
                            ", 0.0, 1.0) * 255.0; o_color = vec4(floor(t) / 255.0, fract(t), 0.0, 1.0); }\n";
-    gl::registerProgram(debugName, water::waterVertexSource({}), fs);
+    pf::registerProgram(debugName, water::waterVertexSource({}), fs);
     auto shader = s.w->rendering().registerShader(debugName, {}, pf::renderQueue::Geometry);
     auto dbg = pf::Material::create(shader, "height debug");
     dbg->copyPropertiesFrom(*s.M());
@@ -263,7 +263,7 @@ TEST_F(WaterGlFrame, GpuDisplacementMatchesTheCpuHeightQuery) {
     s.camera->backgroundColor = {0, 0, 1, 1};
     gl::GlRenderer r(*context_);
     r.render(s.w.world());
-    gl::Image img = r.screenshot();
+    pf::Image img = r.screenshot();
     const pf::Mat4 vp = s.camera->projectionMatrix() * s.camera->worldToCameraMatrix();
 
     int checked = 0;
@@ -286,7 +286,7 @@ TEST_F(WaterGlFrame, GpuDisplacementMatchesTheCpuHeightQuery) {
             ++checked;
         }
     EXPECT_GT(checked, 50);
-    gl::unregisterProgram(debugName);
+    pf::unregisterProgram(debugName);
 }
 
 }  // namespace
