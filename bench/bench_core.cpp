@@ -17,7 +17,6 @@ public:
     void Ping() { ++pings; }
     static void describe(pf::ClassBuilder<Spinner>& c) { c.message("Ping", &Spinner::Ping); }
 };
-PF_COMPONENT(Spinner)
 
 void FrameLoop(benchmark::State& state) {
     pf::log::setEcho(false);
@@ -69,4 +68,11 @@ BENCHMARK(HandleResolve);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    pf::registerClass<Spinner>("Spinner");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

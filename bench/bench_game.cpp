@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "game/src/Classes.h"
 #include "game/src/Session.h"
 #include "platform/Collider.h"
 #include "platform/Log.h"
@@ -75,4 +76,11 @@ BENCHMARK(RenderedFrame1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    game::registerClasses();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

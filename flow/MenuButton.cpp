@@ -31,6 +31,4 @@ void MenuButton::describe(pf::ClassBuilder<MenuButton>& c) {
     c.field("messages", &MenuButton::messages);
 }
 
-PF_COMPONENT(MenuButton)
-
 }  // namespace flow

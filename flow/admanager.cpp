@@ -58,6 +58,4 @@ void admanager::describe(pf::ClassBuilder<admanager>& c) {
     c.message("ShowFull", &admanager::ShowFull);
 }
 
-PF_COMPONENT(admanager)
-
 }  // namespace flow

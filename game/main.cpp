@@ -1,11 +1,13 @@
 // The game executable: runs a level headless and prints what happened.
 #include <iostream>
 
+#include "game/src/Classes.h"
 #include "game/src/Options.h"
 #include "game/src/Session.h"
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
+    game::registerClasses();
     std::string error;
     auto options = game::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

@@ -685,6 +685,4 @@ void HeroAnim::describe(pf::ClassBuilder<HeroAnim>& c) {
         .message("ResetEvade", &HeroAnim::ResetEvade);
 }
 
-PF_COMPONENT(HeroAnim)
-
 }  // namespace hero

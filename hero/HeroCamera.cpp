@@ -214,6 +214,4 @@ void HeroCamera::describe(pf::ClassBuilder<HeroCamera>& c) {
     c.message("DoClimb", &HeroCamera::DoClimb);
 }
 
-PF_COMPONENT(HeroCamera)
-
 }  // namespace hero

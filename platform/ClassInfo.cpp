@@ -12,7 +12,6 @@ struct Registry {
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName;
     std::unordered_map<std::type_index, ClassInfo*> byType;
 };
-// Function-local so registration from static initialisers in any unit is safe.
 Registry& registry() {
     static Registry r;
     return r;
@@ -68,6 +67,13 @@ ClassInfo& add(std::string name, const std::type_info& type) {
     auto& r = registry();
     auto& slot = r.byName[name];
     if (!slot) slot = std::make_unique<ClassInfo>();
+    // A name taken over by another type: the earlier type is unregistered rather than left
+    // pointing at a description (and a create()) that is no longer its own.
+    std::erase_if(r.byType, [&](const auto& e) {
+        if (e.second != slot.get() || e.first == std::type_index(type)) return false;
+        log::error("class \"" + name + "\" is registered again for another type; the first one is no longer registered");
+        return true;
+    });
     *slot = ClassInfo{};
     slot->name = std::move(name);
     r.byType[std::type_index(type)] = slot.get();

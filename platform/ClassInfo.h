@@ -15,8 +15,21 @@
 //           c.message("Stop", &Patrol::Stop);
 //       }
 //   };
-//   PF_COMPONENT(Patrol)            // in the .cpp
-//   PF_COMPONENT_BASE(Sub, Patrol)  // a subclass that extends a registered base
+//
+// Registration: the one way. Each room has <room>/Classes.h declaring <room>::registerClasses()
+// and <room>/Classes.cpp listing every component class of the room, after the rooms it builds
+// on:
+//
+//   void flow::registerClasses() {
+//       pf::registerClasses();                          // the engine's own classes
+//       pf::registerClass<Patrol>("Patrol");
+//       pf::registerClass<Sub>("Sub", "Patrol");         // a subclass that extends a registered base
+//   }
+//
+// The executable and each test program call the registerClasses() of the rooms they run before
+// loading anything; calling it again changes nothing. Nothing registers itself from a static
+// initialiser (the linker may drop a library nobody calls into), and a component whose class
+// has describe() but is missing from its room's list fails the source layout test.
 #include <functional>
 #include <map>
 #include <memory>
@@ -407,8 +420,11 @@ uint32_t phasesOf() {
     return p;
 }
 
+// Registers T under a name (and the name of its registered base). Registering the same type
+// under the same name again returns the first registration untouched.
 template <class T>
 const ClassInfo& registerClass(std::string name, std::string baseName = {}) {
+    if (const ClassInfo* known = classes::find(typeid(T)); known && known->name == name) return *known;
     ClassInfo& info = classes::add(std::move(name), typeid(T));
     info.baseName = std::move(baseName);
     info.phases = phasesOf<T>();
@@ -426,11 +442,8 @@ const ClassInfo& registerClass(std::string name, std::string baseName = {}) {
 
 }  // namespace pf
 
-#define PF_COMPONENT(T)                                                                        \
-    namespace {                                                                                \
-    [[maybe_unused]] const ::pf::ClassInfo& pf_registered_##T = ::pf::registerClass<T>(#T);    \
-    }
-#define PF_COMPONENT_BASE(T, B)                                                                \
-    namespace {                                                                                \
-    [[maybe_unused]] const ::pf::ClassInfo& pf_registered_##T = ::pf::registerClass<T>(#T, #B); \
-    }
+// Self-registering components are gone: these stop the build with what to do instead.
+#define PF_COMPONENT(T) \
+    static_assert(false, "PF_COMPONENT is gone: add pf::registerClass<" #T ">(\"" #T "\") to your room's registerClasses() in <room>/Classes.cpp");
+#define PF_COMPONENT_BASE(T, B) \
+    static_assert(false, "PF_COMPONENT_BASE is gone: add pf::registerClass<" #T ">(\"" #T "\", \"" #B "\") to your room's registerClasses() in <room>/Classes.cpp");

@@ -23,7 +23,10 @@ Registry& registry() {
 void registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    r.programs[std::move(shaderName)] = {std::move(vertexSource), std::move(fragmentSource)};
+    auto [it, added] = r.programs.try_emplace(std::move(shaderName));
+    // The same code again (a room registering twice) keeps compiled programs.
+    if (!added && it->second.vertex == vertexSource && it->second.fragment == fragmentSource) return;
+    it->second = {std::move(vertexSource), std::move(fragmentSource)};
     ++r.version;
 }
 

@@ -24,7 +24,6 @@ void Light::describe(ClassBuilder<Light>& c) {
     c.field("shadowBias", &Light::shadowBias);
     c.field("renderMode", &Light::renderMode);
 }
-PF_COMPONENT(Light)
 
 void Projector::describe(ClassBuilder<Projector>& c) {
     c.field("material", &Projector::material);
@@ -36,6 +35,5 @@ void Projector::describe(ClassBuilder<Projector>& c) {
     c.field("orthographicSize", &Projector::orthographicSize);
     c.field("ignoreLayers", &Projector::ignoreLayers);
 }
-PF_COMPONENT(Projector)
 
 }  // namespace pf

@@ -163,7 +163,6 @@ void ParticleSystem::describe(ClassBuilder<ParticleSystem>& c) {
     c.field("shapeAngle", &ParticleSystem::shapeAngle);
     c.field("shapeRadius", &ParticleSystem::shapeRadius);
 }
-PF_COMPONENT(ParticleSystem)
 
 Bounds ParticleSystemRenderer::bounds() const {
     auto* ps = getComponent<ParticleSystem>();
@@ -185,7 +184,6 @@ void ParticleSystemRenderer::describe(ClassBuilder<ParticleSystemRenderer>& c) {
     c.field("maxParticleSize", &ParticleSystemRenderer::maxParticleSize);
     c.field("mesh", &ParticleSystemRenderer::mesh);
 }
-PF_COMPONENT_BASE(ParticleSystemRenderer, Renderer)
 
 // ---- ParticleEmitter ---------------------------------------------------------------------------
 
@@ -301,7 +299,6 @@ void ParticleEmitter::describe(ClassBuilder<ParticleEmitter>& c) {
     c.field("oneShot", &ParticleEmitter::oneShot);
     c.field("ellipsoid", &ParticleEmitter::ellipsoid);
 }
-PF_COMPONENT(ParticleEmitter)
 
 // ---- ParticleAnimator, ParticleRenderer ------------------------------------------------------------
 
@@ -324,7 +321,6 @@ void ParticleAnimator::describe(ClassBuilder<ParticleAnimator>& c) {
     c.field("damping", &ParticleAnimator::damping);
     c.field("autodestruct", &ParticleAnimator::autodestruct);
 }
-PF_COMPONENT(ParticleAnimator)
 
 Bounds ParticleRenderer::bounds() const {
     auto* pe = getComponent<ParticleEmitter>();
@@ -344,6 +340,5 @@ void ParticleRenderer::describe(ClassBuilder<ParticleRenderer>& c) {
     c.field("velocityScale", &ParticleRenderer::velocityScale);
     c.field("maxParticleSize", &ParticleRenderer::maxParticleSize);
 }
-PF_COMPONENT_BASE(ParticleRenderer, Renderer)
 
 }  // namespace pf

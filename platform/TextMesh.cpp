@@ -20,6 +20,5 @@ void TextMesh::describe(ClassBuilder<TextMesh>& c) {
     c.field("alignment", &TextMesh::alignment);
     c.field("color", &TextMesh::color);
 }
-PF_COMPONENT(TextMesh)
 
 }  // namespace pf

@@ -6,6 +6,7 @@
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/ClassInfo.h"
+#include "platform/Classes.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
@@ -26,6 +27,8 @@ Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen) { return w->res
 World* World::current() { return gCurrent; }
 
 World::World() {
+    // Every world knows the engine's own classes; rooms register theirs explicitly.
+    registerClasses();
     gCurrent = this;
     slots_.reserve(1024);
     slots_.push_back({});  // slot 0 is never used

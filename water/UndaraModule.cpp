@@ -583,6 +583,4 @@ void UndaraModule::describe(pf::ClassBuilder<UndaraModule>& c) {
     c.message("PlayUnderwaterSound", &U::PlayUnderwaterSound);
 }
 
-PF_COMPONENT(UndaraModule)
-
 }  // namespace water

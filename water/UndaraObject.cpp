@@ -1286,6 +1286,4 @@ void UndaraObject::describe(pf::ClassBuilder<UndaraObject>& c) {
     c.message("PresetDelete", &U::PresetDelete);
 }
 
-PF_COMPONENT(UndaraObject)
-
 }  // namespace water

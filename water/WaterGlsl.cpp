@@ -273,9 +273,4 @@ void registerWaterGlsl() {
         pf::registerProgram(n, std::string(kHeader) + kEffectPlaneVertex, std::string(kHeader) + kEffectPlaneFragment);
 }
 
-namespace {
-// The water library brings its look with it, the way its components register themselves.
-const bool kRegistered = (registerWaterGlsl(), true);
-}  // namespace
-
 }  // namespace water

@@ -48,8 +48,8 @@ bool waterProgramVariant(const std::string& shaderName, WaterProgramVariant& out
 std::string waterVertexSource(const WaterProgramVariant& v);
 std::string waterFragmentSource(const WaterProgramVariant& v);
 
-// Registers the programs for every surface shader name (idempotent). Also done once when the
-// water library loads.
+// Registers the programs for every surface shader name (idempotent); water::registerClasses()
+// calls it.
 void registerWaterGlsl();
 
 }  // namespace water

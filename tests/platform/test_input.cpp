@@ -31,10 +31,9 @@ public:
     void lateUpdate() override { record("late"); }
     static void describe(pf::ClassBuilder<InputEdgeProbe>&) {}
 };
-PF_COMPONENT(InputEdgeProbe)
-
 class InputTest : public ::testing::Test {
 protected:
+    InputTest() { pf::registerClass<InputEdgeProbe>("InputEdgeProbe"); }
     wpt::TestWorld tw;
     Input& in = tw->input();
     void frame(double dt = 0.02) { tw.frame(dt, 1); }

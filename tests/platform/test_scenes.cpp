@@ -66,7 +66,6 @@ public:
         c.field("effect", &SceneProbe::effect);
     }
 };
-PF_COMPONENT(SceneProbe)
 
 // Adds a field to a registered base: files see both sets.
 class SceneProbeChild : public SceneProbe {
@@ -74,7 +73,6 @@ public:
     float extra = 0;
     static void describe(pf::ClassBuilder<SceneProbeChild>& c) { c.field("extra", &SceneProbeChild::extra); }
 };
-PF_COMPONENT_BASE(SceneProbeChild, SceneProbe)
 
 class SceneLink : public pf::Component {
 public:
@@ -82,13 +80,11 @@ public:
     void awake() override { trace.push_back(name() + ".link.awake"); }
     static void describe(pf::ClassBuilder<SceneLink>& c) { c.field("probe", &SceneLink::probe); }
 };
-PF_COMPONENT(SceneLink)
 
 class SceneAbstract : public pf::Component {
 public:
     virtual void act() = 0;
 };
-PF_COMPONENT(SceneAbstract)
 
 std::string dataDir() { return std::string(WP_SOURCE_DIR) + "/tests/platform/data"; }
 
@@ -98,6 +94,10 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         trace.clear();
+        pf::registerClass<SceneProbe>("SceneProbe");
+        pf::registerClass<SceneProbeChild>("SceneProbeChild", "SceneProbe");
+        pf::registerClass<SceneLink>("SceneLink");
+        pf::registerClass<SceneAbstract>("SceneAbstract");
         scenes().setContentRoot(dataDir());
     }
     pf::Scenes& scenes() { return w->scenes(); }
@@ -698,11 +698,7 @@ TEST_F(SceneLevels, LoadsAskedDuringALoadWaitForTheNextFrame) {
     public:
         void awake() override { world().scenes().loadLevel("b"); }
     };
-    static bool registered = [] {
-        pf::registerClass<Chain>("SceneChain");
-        return true;
-    }();
-    (void)registered;
+    pf::registerClass<Chain>("SceneChain");
     scenes().addLevelJson("a", R"({"objects": [{"name": "A", "components": [{"type": "SceneChain"}]}]})");
     scenes().addLevelJson("b", R"({"objects": [{"name": "B"}]})");
     scenes().loadLevel("a");

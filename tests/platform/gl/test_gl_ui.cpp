@@ -171,8 +171,6 @@ public:
         if (draw) draw();
     }
 };
-PF_COMPONENT(UiGuiScript)
-
 class GlUiFrame : public wpt::GlSuite {
 protected:
     void SetUp() override {
@@ -184,6 +182,7 @@ protected:
         ASSERT_TRUE(renderer->overlays().ok());
         w->rendering().setScreenSize(160, 120);
         unlit = w->rendering().registerShader("Unlit/Color", {pf::ShaderProperty::makeColor("_Color", Color(1, 1, 1, 1))});
+        pf::registerClass<UiGuiScript>("UiGuiScript");
         script = w.object("Overlay")->addComponent<UiGuiScript>();
     }
     void TearDown() override { renderer.reset(); }

@@ -170,7 +170,7 @@ TEST(WaterGlMapping, GeneratedGlslNamesEveryTableEntryAndVariantsFollowShaderNam
         if (!c.surface) continue;
         EXPECT_EQ(v.underWater, c.under) << c.name;
         EXPECT_EQ(v.flat, c.flat) << c.name;
-        EXPECT_TRUE(pf::findProgram(c.name)) << "registered when the water library loads: " << c.name;
+        EXPECT_TRUE(pf::findProgram(c.name)) << "registered by water::registerClasses(): " << c.name;
     }
     EXPECT_FALSE(pf::findProgram("Undara2/effect_refractPlane")) << "planes keep the built-in look";
 }
