@@ -43,6 +43,7 @@
 
 #include "platform/Component.h"
 #include "platform/Curve.h"
+#include "platform/EnumNames.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
 
@@ -114,12 +115,6 @@ const ClassInfo* find(const std::type_info& type);
 const ClassInfo& unregistered();
 std::vector<const ClassInfo*> all();
 }  // namespace classes
-
-// ---- enumerations by name ----------------------------------------------------------
-// Specialise to let scene files name enum values: template<> inline constexpr
-// std::array pf::enumNames<MyEnum> = {"A", "B"}; (index = underlying value)
-template <class E>
-inline constexpr std::array<const char*, 0> enumNames{};
 
 // ---- field codecs --------------------------------------------------------------------
 template <class T, class = void>
@@ -228,18 +223,15 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             return;
         }
         PF_EXPECT(j.is_string(), "an enum name or number");
-        const auto& names = enumNames<E>;
-        for (size_t i = 0; i < names.size(); ++i)
-            if (j.get<std::string>() == names[i]) {
-                v = E(U(i));
-                return;
-            }
-        throw FieldError("unknown value \"" + j.get<std::string>() + "\"");
+        const std::string& name = j.get_ref<const std::string&>();
+        std::optional<E> e;
+        if constexpr (enumNames<E>.size() > 0) e = enumFromName<E>(name);
+        if (!e) throw FieldError("unknown value \"" + name + "\"");
+        v = *e;
     }
     static Json write(const E& v) {
-        const auto& names = enumNames<E>;
-        auto i = size_t(v);
-        if (i < names.size()) return names[i];
+        if constexpr (enumNames<E>.size() > 0)
+            if (std::string_view n = enumName(v); !n.empty()) return std::string(n);
         return int64_t(v);
     }
 };

@@ -22,9 +22,8 @@ constexpr float kSlideSplashReach = 0.5f;
 
 template <class E>
 std::string nameOf(E e) {
-    const auto& names = pf::enumNames<E>;
-    const auto i = size_t(e);
-    return i < names.size() ? std::string(names[i]) : std::to_string(int(e));
+    const std::string_view n = pf::enumName(e);
+    return n.empty() ? std::to_string(int(e)) : std::string(n);
 }
 }  // namespace
 
