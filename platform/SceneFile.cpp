@@ -353,7 +353,8 @@ void SceneBuilder::applyKeys(GameObject* o, const Json& j, Scope& scope, const s
             error(scope, path, "", "", "unknown key \"" + k + "\" (keys: " + keyList(kObjectKeys) + ")");
             continue;
         }
-        auto keyError = [&](const std::string& m) { error(scope, path, "", "", "key \"" + k + "\": " + m); };
+        // Captured by name: clang 14 cannot capture a structured binding.
+        auto keyError = [&, &key = k](const std::string& m) { error(scope, path, "", "", "key \"" + key + "\": " + m); };
         try {
             if (k == "tag") {
                 if (!v.is_string()) throw FieldError("expected a string, got " + jsonKind(v));
