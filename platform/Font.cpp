@@ -14,6 +14,11 @@ namespace pf {
 
 // ---- layout ------------------------------------------------------------------------------------
 
+Vec2 anchorFraction(TextAnchor a) {
+    int i = int(a);
+    return {float(i % 3) * 0.5f, float(i / 3) * 0.5f};
+}
+
 const Glyph* FontFace::find(char32_t c) const {
     auto it = glyphs.find(c);
     if (it == glyphs.end()) it = glyphs.find(U'?');

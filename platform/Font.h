@@ -1,7 +1,7 @@
 #pragma once
-// Text without a GPU: font faces rendered by FreeType into an RGBA atlas, and the layout of a
-// string into glyph quads, so widgets can measure text headless and renderers draw the same
-// quads.
+// Text without a GPU: anchors and alignments, font faces rendered by FreeType into an RGBA
+// atlas, and the layout of a string into glyph quads, so widgets can measure text headless and
+// renderers draw the same quads. No FreeType header leaks out of here.
 //
 // Sizes: the layout works in font pixels, y up, with the anchor point at the origin.
 #include <cstdint>
@@ -11,10 +11,28 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/EnumNames.h"
 #include "platform/Math.h"
-#include "platform/TextMesh.h"
 
 namespace pf {
+
+// Where the text's origin sits relative to its block.
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight
+};
+template <>
+inline constexpr std::array enumNames<TextAnchor> = {"UpperLeft", "UpperCenter", "UpperRight",
+                                                     "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                                     "LowerLeft", "LowerCenter", "LowerRight"};
+
+enum class TextAlignment { Left, Center, Right };
+template <>
+inline constexpr std::array enumNames<TextAlignment> = {"Left", "Center", "Right"};
+
+// Fractions (0, 0.5 or 1) of the block's width and height from its left / top edge.
+Vec2 anchorFraction(TextAnchor a);
 
 // One glyph of a face, in pixels of the face's size; uv in the atlas (v down from the top row).
 struct Glyph {
