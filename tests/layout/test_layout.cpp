@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/TestMain.h"
@@ -73,8 +74,63 @@ std::string includeProblem(const std::string& from, const std::string& header) {
 
 // System headers of the backends' libraries, which only backends (and the game) include.
 bool isBackendLibraryHeader(const std::string& header) {
-    static const std::regex kBackendLibs(R"(^(GLES[0-9]*|EGL|KHR|AL|SDL2|enet)/|^(SDL[A-Za-z_0-9]*|imgui[A-Za-z_0-9]*|al|alc)\.h$)");
-    return std::regex_search(header, kBackendLibs);
+    for (const char* folder : {"GLES", "EGL/", "KHR/", "AL/", "SDL2/", "enet/"})
+        if (startsWith(header, folder) && header.find('/') != std::string::npos) return true;
+    if (header.find('/') != std::string::npos || header.size() < 2 || header.substr(header.size() - 2) != ".h")
+        return false;
+    return startsWith(header, "SDL") || startsWith(header, "imgui") || header == "al.h" || header == "alc.h";
+}
+
+// A small reader over source text: spaces, words and qualified names.
+struct Cursor {
+    const std::string& s;
+    size_t i = 0;
+    void spaces() {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    }
+    bool take(std::string_view word) {
+        spaces();
+        if (s.compare(i, word.size(), word) != 0) return false;
+        i += word.size();
+        return true;
+    }
+    // A name such as pf::ClassBuilder or Patrol; "" when none starts here.
+    std::string name() {
+        spaces();
+        const size_t start = i;
+        while (i < s.size()) {
+            if (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')
+                ++i;
+            else if (s.compare(i, 2, "::") == 0)
+                i += 2;
+            else
+                break;
+        }
+        return s.substr(start, i - start);
+    }
+};
+
+std::string lastPart(const std::string& qualified) {
+    size_t at = qualified.rfind("::");
+    return at == std::string::npos ? qualified : qualified.substr(at + 2);
+}
+
+// The class names T in every `word < T >` of a source (describe(ClassBuilder<T>&),
+// registerClass<T>), without their namespaces.
+std::vector<std::string> templateArguments(const std::string& src, std::string_view word, bool afterParen) {
+    std::vector<std::string> out;
+    for (size_t at = src.find(word); at != std::string::npos; at = src.find(word, at + 1)) {
+        Cursor c{src, at + word.size()};
+        if (afterParen) {
+            if (!c.take("(")) continue;
+            const std::string builder = c.name();
+            if (builder != "ClassBuilder" && builder != "pf::ClassBuilder") continue;
+        }
+        if (!c.take("<")) continue;
+        std::string cls = c.name();
+        if (!cls.empty() && c.take(">")) out.push_back(lastPart(cls));
+    }
+    return out;
 }
 
 struct Include {
@@ -109,14 +165,19 @@ std::string withoutComments(const std::string& src) {
 }
 
 std::vector<Include> includesOf(const std::string& src) {
-    static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
     std::vector<Include> out;
     std::istringstream lines(withoutComments(src));
     int n = 0;
     for (std::string l; std::getline(lines, l);) {
         ++n;
-        std::smatch m;
-        if (std::regex_search(l, m, kInclude)) out.push_back({n, m[2].str(), m[1].str() == "\""});
+        Cursor c{l};
+        if (!c.take("#") || !c.take("include")) continue;
+        c.spaces();
+        if (c.i >= l.size() || (l[c.i] != '"' && l[c.i] != '<')) continue;
+        const char close = l[c.i] == '"' ? '"' : '>';
+        const size_t end = l.find(close, c.i + 1);
+        if (end == std::string::npos) continue;
+        out.push_back({n, l.substr(c.i + 1, end - c.i - 1), close == '"'});
     }
     return out;
 }
@@ -195,6 +256,12 @@ TEST(SourceLayout, TheRulesTellLayersApart) {
     for (const Include& i : includesOf(src)) found.push_back(std::to_string(i.line) + ":" + i.header);
     EXPECT_EQ(found, (std::vector<std::string>{"1:a.h", "4:d.h", "6:e.h"}))
         << "commented-out includes do not count; one after a closed comment does";
+
+    const std::string classes = "static void describe(pf::ClassBuilder<Patrol>& c);\n"
+                                "void X::describe( ClassBuilder < flow::Sub >& c) {}\n"
+                                "describe(other<Nope>); pf::registerClass<hero::Motor>(\"Motor\"); registerClass<Two>";
+    EXPECT_EQ(templateArguments(classes, "describe", true), (std::vector<std::string>{"Patrol", "Sub"}));
+    EXPECT_EQ(templateArguments(classes, "registerClass", false), (std::vector<std::string>{"Motor", "Two"}));
 }
 
 TEST(SourceLayout, IncludesFollowTheLayers) {
@@ -224,14 +291,10 @@ std::string registrationListFor(const std::string& file) {
 }
 
 TEST(SourceLayout, EveryDescribedClassIsRegisteredInItsRoom) {
-    static const std::regex kDescribe(R"(describe\s*\(\s*(?:pf::)?ClassBuilder\s*<\s*([A-Za-z_][A-Za-z_0-9:]*)\s*>)");
     size_t described = 0;
     std::vector<std::string> problems;
     for (const std::string& file : projectSources()) {
-        const std::string src = withoutComments(readFile(kRoot / file));
-        for (auto it = std::sregex_iterator(src.begin(), src.end(), kDescribe); it != std::sregex_iterator(); ++it) {
-            std::string cls = (*it)[1].str();
-            if (cls.find("::") != std::string::npos) cls = cls.substr(cls.rfind("::") + 2);
+        for (const std::string& cls : templateArguments(withoutComments(readFile(kRoot / file)), "describe", true)) {
             if (cls == "T") continue;  // a template's own parameter
             ++described;
             const std::string list = registrationListFor(file);
@@ -239,8 +302,8 @@ TEST(SourceLayout, EveryDescribedClassIsRegisteredInItsRoom) {
                 problems.push_back(file + ": " + cls + " has describe() but its room has no Classes.cpp");
                 continue;
             }
-            const std::regex registered("registerClass\\s*<\\s*(?:[A-Za-z_0-9]+::)*" + cls + "\\s*>");
-            if (!std::regex_search(withoutComments(readFile(kRoot / list)), registered))
+            const auto registered = templateArguments(withoutComments(readFile(kRoot / list)), "registerClass", false);
+            if (std::find(registered.begin(), registered.end(), cls) == registered.end())
                 problems.push_back(file + ": " + cls + " has describe() but is not registered in " + list);
         }
     }
