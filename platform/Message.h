@@ -48,6 +48,23 @@ struct MessageInfo {
     bool accepts(std::span<const Value> values) const;
 };
 
+// A value from a C++ argument: doubles become floats, text becomes a string, objects and
+// components become handles.
+template <class A>
+Value makeValue(A&& a) {
+    using D = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<D, Value>) return a;
+    else if constexpr (std::is_same_v<D, bool>) return Value(a);
+    else if constexpr (std::is_integral_v<D>) return Value(int(a));
+    else if constexpr (std::is_floating_point_v<D>) return Value(float(a));
+    else if constexpr (std::is_convertible_v<A, std::string_view>) return Value(std::string(std::string_view(a)));
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<GameObject, std::remove_pointer_t<D>>)
+        return Value(Ref<GameObject>(a));
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Component, std::remove_pointer_t<D>>)
+        return Value(Ref<Component>(a));
+    else return Value(std::forward<A>(a));
+}
+
 void reportMessageArgumentMismatch(Component& c, const std::string& name, const Value& v);
 void reportMessageArgumentsMismatch(Component& c, const std::string& name, std::span<const Value> v, size_t expected);
 
