@@ -279,7 +279,7 @@ size_t Network::viewCount() const {
     return n;
 }
 
-ViewId Network::allocateViewId() { return ViewId::make(local_, nextSerial_++); }
+ViewId Network::allocateViewId() { return ViewId::make(online() ? local_ : kOfflineOwner, nextSerial_++); }
 
 bool Network::isMine(const NetworkView& v) const { return !isConnected() || v.id_.owner() == local_; }
 
@@ -520,8 +520,12 @@ GameObject* Network::instantiate(const TemplateRef& t, const Vec3& position, con
         return scenes.instantiate(t, position, rotation);
     }
     if (count > kMaxViewsPerCreate) return refuse("the template has more than 64 network views");
+    if (role_ == PeerType::Connecting) return refuse("the connection is not made yet");
     Quat rot = glm::length(rotation) > 1e-3f ? glm::normalize(rotation) : identity();
-    CreateMsg c{ViewId::make(local_, nextSerial_), uint16_t(count), uint8_t(group), t.name, position, rot};
+    // Offline creations carry an owner no player ever has, so they never collide with ids
+    // that arrive once a game is joined.
+    PlayerHandle owner = online() ? local_ : kOfflineOwner;
+    CreateMsg c{ViewId::make(owner, nextSerial_), uint16_t(count), uint8_t(group), t.name, position, rot};
     nextSerial_ += uint64_t(count);
     Message m{header(Kind::Create), c};
     std::vector<uint8_t> bytes;
@@ -529,7 +533,7 @@ GameObject* Network::instantiate(const TemplateRef& t, const Vec3& position, con
     if (online() && !encode(m, bytes, &e)) return refuse(e);
     if (isServer() && !bufferHasRoom(local_)) return refuse("the buffer of creations is full");
     Drop why = Drop::BadCreate;
-    GameObject* o = create(c, local_, why);
+    GameObject* o = create(c, owner, why);
     if (!o) return refuse(name(why));
     if (isClient()) {
         send(serverPeer_, Channel::Reliable, bytes);
@@ -772,9 +776,10 @@ void Network::serverHello(Peer& p, const std::vector<uint8_t>&) {
             if (q.welcomed && q.handle.id == h) return true;
         return false;
     };
-    while (inUse(nextHandle_)) nextHandle_ = nextHandle_ >= 0xFFFF ? 1 : nextHandle_ + 1;
+    auto next = [](int32_t h) { return h >= kOfflineOwner.id - 1 ? 1 : h + 1; };
+    while (inUse(nextHandle_)) nextHandle_ = next(nextHandle_);
     p.handle = PlayerHandle{nextHandle_};
-    nextHandle_ = nextHandle_ >= 0xFFFF ? 1 : nextHandle_ + 1;
+    nextHandle_ = next(nextHandle_);
     p.welcomed = true;
     Message m{header(Kind::Welcome), WelcomeMsg{p.handle, time(), sendRate_}};
     std::vector<uint8_t> bytes;

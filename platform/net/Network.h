@@ -82,6 +82,8 @@ struct NetLimits {
 };
 
 constexpr int kMaxClients = 32;
+// The owner of views made while offline; no player is ever given this number.
+constexpr PlayerHandle kOfflineOwner{0xFFFF};
 constexpr float kDefaultSendRate = 15;
 
 class Network : public WorldSystem, private ObjectIds {

@@ -135,9 +135,11 @@ void NetGame::forEachWorld(const std::function<void(pf::World&)>& f) {
 
 // ---- raw peer ---------------------------------------------------------------------------
 
-RawPeer::RawPeer(pf::net::LoopbackHub& hub, uint16_t port) : t(hub.endpoint()) {
+RawPeer::RawPeer(pf::net::LoopbackHub& hub, uint16_t port) : t(hub.endpoint()), port_(port) {}
+
+void RawPeer::open() {
     std::string e;
-    t->connect("loopback", port, e);
+    t->connect("loopback", port_, e);
 }
 
 std::vector<pf::net::TransportEvent> RawPeer::drain() {
@@ -167,6 +169,7 @@ void RawPeer::send(pf::net::Channel ch, pf::net::Body body, pf::PlayerHandle sen
 }
 
 bool RawPeer::join(NetGame& game) {
+    open();
     for (int k = 0; k < 10 && !server; ++k) {
         drain();
         game.step();

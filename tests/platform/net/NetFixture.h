@@ -100,6 +100,8 @@ private:
 class RawPeer {
 public:
     RawPeer(pf::net::LoopbackHub& hub, uint16_t port = 7777);
+    // Connects (the greeting is up to the caller).
+    void open();
     // Connects, greets, and waits for the welcome, stepping the game.
     bool join(NetGame& game);
     void sendBytes(pf::net::Channel ch, const std::vector<uint8_t>& bytes);
@@ -109,6 +111,9 @@ public:
     std::unique_ptr<pf::net::Transport> t;
     pf::net::PeerId server = 0;
     bool closed = false;
+
+private:
+    uint16_t port_;
 };
 
 }  // namespace wpt
