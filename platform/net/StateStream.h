@@ -37,7 +37,18 @@ public:
     bool serialize(ViewId& v) { return io(v); }
     bool serialize(PlayerHandle& v) { return io(v); }
     // A 16-bit character (a ship's flags); travels as an int.
-    bool serialize(char16_t& v);
+    bool serialize(char16_t& v) {
+        int i = int(v);
+        size_t at = next_;
+        if (!io(i)) return false;
+        if (!writing_ && (i < 0 || i > 0xFFFF)) {
+            next_ = at;
+            failed_ = true;
+            return false;
+        }
+        v = char16_t(i);
+        return true;
+    }
 
     // Values written so far, or received.
     size_t count() const { return values_.size(); }

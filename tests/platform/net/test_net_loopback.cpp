@@ -423,3 +423,41 @@ TEST(NetOffline, ALocalOnlyHandlerIsNeverCalledRemotely) {
 }
 
 }  // namespace
+
+namespace {
+TEST(NetState, ATypedStreamReadsBackWhatWasWrittenAndFailsOnAMismatch) {
+    pf::net::StateStream w;
+    int n = 3;
+    float f = 1.5f;
+    pf::Vec3 v{1, 2, 3};
+    char16_t flags = u'\x8001';
+    w.serialize(n);
+    w.serialize(f);
+    w.serialize(v);
+    w.serialize(flags);
+    EXPECT_TRUE(w.isWriting());
+    EXPECT_EQ(w.count(), 4u);
+    pf::net::StateStream r(w.values());
+    int n2 = 0;
+    float f2 = 0;
+    pf::Vec3 v2{0, 0, 0};
+    char16_t flags2 = 0;
+    EXPECT_TRUE(r.serialize(n2) && r.serialize(f2) && r.serialize(v2) && r.serialize(flags2));
+    EXPECT_EQ(n2, 3);
+    EXPECT_EQ(f2, 1.5f);
+    EXPECT_EQ(v2, v);
+    EXPECT_EQ(flags2, flags);
+    EXPECT_EQ(r.remaining(), 0u);
+    EXPECT_FALSE(r.failed());
+    float extra = 7;
+    EXPECT_FALSE(r.serialize(extra)) << "past the end";
+    EXPECT_EQ(extra, 7);
+    EXPECT_TRUE(r.failed());
+
+    pf::net::StateStream wrong(std::vector<pf::Value>{pf::Value(std::string("x")), pf::Value(70000)});
+    EXPECT_FALSE(wrong.serialize(n2)) << "another kind";
+    pf::net::StateStream big(std::vector<pf::Value>{pf::Value(70000)});
+    EXPECT_FALSE(big.serialize(flags2)) << "beyond 16 bits";
+    EXPECT_EQ(flags2, flags);
+}
+}  // namespace
