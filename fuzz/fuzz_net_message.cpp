@@ -26,8 +26,8 @@ public:
     void SetHp(float) { ++calls; }
     void Point(pf::GameObject*) { ++calls; }
     void onSerializeState(pf::net::StateStream& s, const pf::MessageSource&) override {
-        pf::Vec3 p;
-        int n;
+        pf::Vec3 p{0, 0, 0};
+        int n = 0;
         if (s.isReading()) s.serialize(p) && s.serialize(n);
     }
     static void describe(pf::ClassBuilder<FuzzProbe>& c) {

@@ -43,7 +43,7 @@ void NetProbe::onSerializeState(pf::net::StateStream& s, const pf::MessageSource
         s.serialize(n);
         return;
     }
-    pf::Vec3 p;
+    pf::Vec3 p{0, 0, 0};
     int n = 0;
     if (!s.serialize(p) || !s.serialize(n)) return;
     received = p;
