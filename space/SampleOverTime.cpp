@@ -1,5 +1,6 @@
 #include "space/SampleOverTime.h"
 
+#include "platform/ClassInfo.h"
 #include "platform/Input.h"
 #include "platform/World.h"
 

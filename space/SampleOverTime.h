@@ -3,10 +3,14 @@
 // and a squad rotation spline built from the markers' poses.
 #include <vector>
 
-#include "platform/ClassInfo.h"
 #include "platform/Component.h"
 #include "space/SplineQ.h"
 #include "space/SplineV.h"
+
+namespace pf {
+template <class T>
+class ClassBuilder;
+}  // namespace pf
 
 namespace space {
 

@@ -1,5 +1,6 @@
 #include "space/core/CoroutineManager.h"
 
+#include "platform/ClassInfo.h"
 #include "space/core/HiddenHost.h"
 
 namespace space {

@@ -6,13 +6,14 @@
 //   space::CoroutineManager::Add(world(), fadeOut(Ref<Light>(light)));
 //
 // A routine that outlives its starter must not touch the starter except through handles.
-#include "platform/ClassInfo.h"
 #include "platform/Component.h"
 #include "platform/Routine.h"
 
 namespace pf {
+template <class T>
+class ClassBuilder;
 class World;
-}
+}  // namespace pf
 
 namespace space {
 

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ClassInfo.h"
 #include "platform/Component.h"
 
 namespace pf {
+template <class T>
+class ClassBuilder;
 class World;
-}
+}  // namespace pf
 
 namespace space {
 

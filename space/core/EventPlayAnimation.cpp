@@ -1,5 +1,6 @@
 #include "space/core/EventPlayAnimation.h"
 
+#include "platform/ClassInfo.h"
 #include "platform/ClipPlayer.h"
 
 namespace space {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ClassInfo.h"
 #include "platform/World.h"
 #include "space/core/HiddenHost.h"
 #include "space/core/Tools.h"

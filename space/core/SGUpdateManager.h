@@ -17,14 +17,16 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
-#include "platform/ClassInfo.h"
 #include "platform/Component.h"
 
 namespace pf {
+template <class T>
+class ClassBuilder;
 class World;
-}
+}  // namespace pf
 
 namespace space {
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/ClassInfo.h"
 #include "platform/ClipPlayer.h"
 #include "platform/Scenes.h"
 #include "space/core/CoroutineManager.h"
