@@ -40,6 +40,18 @@ public:
 };
 PF_COMPONENT(Ticker)
 
+// Registers itself when enabled, as the kit's cameras do when a level brings them in.
+class SelfRegistering : public pf::Component {
+public:
+    int runs = 0;
+    void onEnable() override { SGUpdateManager::AddLateUpdate(2, this, &SelfRegistering::tick); }
+    bool tick() {
+        ++runs;
+        return true;
+    }
+};
+PF_COMPONENT(SelfRegistering)
+
 class UpdateManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { calls.clear(); }
@@ -222,6 +234,16 @@ TEST_F(UpdateManagerTest, ManagerIsHiddenKeptAcrossLoadsAndDropsTheOldLevelsRegi
     EXPECT_EQ(SGUpdateManager::mInstance(w.world()), m);
     EXPECT_EQ(frame(), (std::vector<std::string>{"survivor"}));
     EXPECT_EQ(m->mLate.size(), 1u);
+}
+
+TEST_F(UpdateManagerTest, ComponentsOfALoadedSceneRegisterAsTheyWake) {
+    auto loaded = w->scenes().loadScene(pf::Json::parse(
+        R"({"objects": [{"name": "Cam", "components": [{"type": "SelfRegistering"}]}]})"));
+    ASSERT_TRUE(loaded);
+    auto* cam = w->find("Cam")->getComponent<SelfRegistering>();
+    ASSERT_NE(cam, nullptr);
+    w.frames(3);
+    EXPECT_EQ(cam->runs, 3);
 }
 
 TEST_F(UpdateManagerTest, ManagerGoesWhenNothingIsLeftAndTheNextRegistrationMakesANewOne) {
