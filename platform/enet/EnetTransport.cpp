@@ -100,7 +100,7 @@ public:
     }
 
     bool poll(TransportEvent& out) override {
-        service(0);
+        if (events_.empty()) service(0);
         if (events_.empty()) return false;
         out = std::move(events_.front());
         events_.pop_front();
