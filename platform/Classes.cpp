@@ -17,6 +17,7 @@
 #include "platform/TextMesh.h"
 #include "platform/TouchControls.h"
 #include "platform/Trail.h"
+#include "platform/net/NetworkView.h"
 
 namespace pf {
 
@@ -42,6 +43,7 @@ void registerClasses() {
     registerClass<Projector>("Projector");
     registerClass<Renderer>("Renderer");
     registerClass<MeshFilter>("MeshFilter");
+    registerClass<net::NetworkView>("NetworkView");
     registerClass<MeshRenderer>("MeshRenderer", "Renderer");
     registerClass<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Renderer");
     registerClass<ParticleSystem>("ParticleSystem");
