@@ -3,6 +3,7 @@
 #include "platform/ClassInfo.h"
 #include "platform/TextMesh.h"
 #include "platform/World.h"
+#include "ui/TextLimit.h"
 
 namespace ui {
 
@@ -20,7 +21,7 @@ pf::Routine DelayedTextInput::typeOut() {
         for (size_t i = 0; i < line.size();) {
             // One character at a time, however many bytes it takes.
             size_t n = 1;
-            while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+            while (i + n < line.size() && isUtf8Continuation(line[i + n])) ++n;
             shown.append(line, i, n);
             i += n;
             show();

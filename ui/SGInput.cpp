@@ -5,24 +5,16 @@
 #include "platform/TextMesh.h"
 #include "platform/World.h"
 #include "ui/SGMouse.h"
+#include "ui/TextLimit.h"
 
 namespace ui {
 
 namespace {
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 void popCharacter(std::string& s) {
-    while (!s.empty() && isContinuation(s.back())) s.pop_back();
+    while (!s.empty() && isUtf8Continuation(s.back())) s.pop_back();
     if (!s.empty()) s.pop_back();
 }
 }  // namespace
-
-std::string limitText(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return std::string(text);
-    size_t n = maxBytes;
-    while (n > 0 && isContinuation(text[n])) --n;
-    return std::string(text.substr(0, n));
-}
 
 bool SGInput::usesKeyboard() const { return SGMouse::UsesTouch(world().input()); }
 

@@ -21,9 +21,6 @@ struct ScreenKeyboard;
 
 namespace ui {
 
-// `text` cut to at most maxBytes bytes without splitting a UTF-8 character.
-std::string limitText(std::string_view text, size_t maxBytes);
-
 class SGInput : public pf::Component {
 public:
     static constexpr const char* kCaret = "|";

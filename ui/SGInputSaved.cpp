@@ -2,6 +2,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Settings.h"
+#include "ui/TextLimit.h"
 
 namespace ui {
 
