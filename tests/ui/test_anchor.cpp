@@ -3,7 +3,7 @@
 
 #include "platform/Camera.h"
 #include "ui/SGAnchor.h"
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
 
 namespace {
 

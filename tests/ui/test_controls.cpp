@@ -15,7 +15,7 @@
 #include "ui/SGStateColor.h"
 #include "ui/SGStatePosition.h"
 #include "ui/SGStateRotation.h"
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/Collider.h"
 #include "platform/Input.h"
 #include "ui/SGMouse.h"
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
 
 namespace {
 

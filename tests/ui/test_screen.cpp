@@ -9,7 +9,7 @@
 #include "ui/SGScreen.h"
 #include "ui/SGSprite.h"
 #include "ui/SGWidget.h"
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
 
 namespace {
 

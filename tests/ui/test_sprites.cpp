@@ -5,7 +5,7 @@
 #include "ui/SGBorderedSprite.h"
 #include "ui/SGSprite.h"
 #include "ui/SGTiledSprite.h"
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
 
 namespace {
 

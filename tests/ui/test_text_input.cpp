@@ -10,7 +10,7 @@
 #include "ui/DelayedTextInput.h"
 #include "ui/SGInput.h"
 #include "ui/SGInputSaved.h"
-#include "UiFixture.h"
+#include "ui/UiFixture.h"
 
 namespace {
 
