@@ -164,8 +164,7 @@ void SGScreen::rebuild() {
             *t++ = k, *t++ = k + 1, *t++ = k + 2;
             *t++ = k + 2, *t++ = k + 3, *t++ = k;
         }
-        m.recalculateBounds();
-        m.changed();
+        m.recalculateBounds();  // also marks the mesh changed, for the renderer's copy
         if (pf::MeshFilter* f = mFilter.get(); f && f->sharedMesh() != mMesh) f->setMesh(mMesh);
     }
     mVerts.clear();
