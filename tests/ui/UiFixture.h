@@ -85,6 +85,13 @@ public:
         return t;
     }
 
+    // A touch screen without a mouse: the pointer is the first touch, text fields open the
+    // on-screen keyboard.
+    void touchScreen() {
+        w->input().setTouchSupported(true);
+        w->input().setMousePresent(false);
+    }
+
     // The first frame registers new widgets (and makes their batch), the second builds it.
     void settle() { w.frames(2); }
 

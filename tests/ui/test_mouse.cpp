@@ -24,10 +24,7 @@ class MouseScene : public uit::UiWorld {
 public:
     // An interface camera (depth 1, orthographic, the UI layer) over a game camera (depth 0).
     void cameras(bool touch = false) {
-        if (touch) {
-            w->input().setTouchSupported(true);
-            w->input().setMousePresent(false);
-        }
+        if (touch) touchScreen();
         pf::GameObject* hud = w.object("HudCamera");
         hudCam = hud->addComponent<pf::Camera>();
         hudCam->orthographic = true;

@@ -26,10 +26,6 @@ protected:
         if constexpr (std::is_same_v<T, ui::SGInputSaved>) f->settingsKeyField = key;
         return f;
     }
-    void touchScreen() {
-        w->input().setTouchSupported(true);
-        w->input().setMousePresent(false);
-    }
     static void send(ui::SGInput* f, const char* message, const pf::Value& v) { f->gameObject().sendMessage(message, v); }
 
     pf::TextMesh* mesh = nullptr;
@@ -88,8 +84,7 @@ TEST_F(TextInputTest, ATouchKeyboardThatIsDoneLeavesItsTextInTheField) {
     };
     for (const Case& c : cases) {
         uit::UiWorld s;
-        s.w->input().setTouchSupported(true);
-        s.w->input().setMousePresent(false);
+        s.touchScreen();
         pf::GameObject* o = s.w.object("Address");
         auto* m = o->addComponent<pf::TextMesh>();
         m->text = "10.0.0.1";
@@ -151,8 +146,7 @@ TEST_F(TextInputTest, AStoredFieldReadsAtStartAndStoresWithoutTheCaretOnEnd) {
 
     // On a touch screen a deselection by a press elsewhere must not leave the caret behind.
     uit::UiWorld t;
-    t.w->input().setTouchSupported(true);
-    t.w->input().setMousePresent(false);
+    t.touchScreen();
     pf::GameObject* o = t.w.object("Touch field");
     auto* m = o->addComponent<pf::TextMesh>();
     auto* tf = o->addComponent<ui::SGInputSaved>();
