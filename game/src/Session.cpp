@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 
+#include "flow/SampleContent.h"
 #include "game/src/TriggerCounter.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody.h"
@@ -53,6 +54,7 @@ void loadContent(pf::World& world) {
     pf::registerWavFolder(world.audio(), WP_SOUND_DIR);
 #endif
     scenes.registerTemplateFolder("templates");
+    flow::registerSampleContent(world);
 }
 
 bool Session::start() {
