@@ -18,6 +18,7 @@
 #include "platform/Rendering.h"
 #include "platform/Scenes.h"
 #include "platform/WavFile.h"
+#include "vehicles/VehicleContent.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
 
@@ -55,6 +56,7 @@ void loadContent(pf::World& world) {
 #endif
     scenes.registerTemplateFolder("templates");
     flow::registerSampleContent(world);
+    vehicles::registerVehicleContent(world);
 }
 
 bool Session::start() {

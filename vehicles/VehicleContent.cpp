@@ -1,0 +1,73 @@
+#include "vehicles/VehicleContent.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/Material.h"
+#include "platform/Noise.h"
+#include "platform/Rendering.h"
+#include "platform/Texture.h"
+#include "platform/World.h"
+
+namespace vehicles {
+
+namespace {
+
+using pf::Color;
+
+void material(pf::Rendering& r, const std::string& name, const Color& c, pf::TexturePtr texture = nullptr,
+              const char* shader = "Diffuse") {
+    pf::MaterialPtr m = r.hasShader(shader) ? r.createMaterial(name, shader) : pf::Material::create(nullptr, name);
+    m->setColor(c);
+    if (texture) m->setMainTexture(std::move(texture));
+    r.addMaterial(m);
+}
+
+// u runs across the road (0 left kerb, 1 right kerb), v along it (one texture per 8 m).
+Color roadTexel(float u, float v) {
+    constexpr float kKerb = 0.06f;
+    if (u < kKerb || u > 1 - kKerb) {
+        const bool red = std::fmod(v * 8, 2.f) < 1;
+        return red ? Color{0.8f, 0.12f, 0.1f, 1} : Color{0.95f, 0.95f, 0.95f, 1};
+    }
+    const float grain = 0.85f + 0.3f * pf::perlinNoise(u * 60, v * 60);
+    Color asphalt{0.24f * grain, 0.24f * grain, 0.26f * grain, 1};
+    const bool edge = std::fabs(u - 0.09f) < 0.008f || std::fabs(u - 0.91f) < 0.008f;
+    const bool dash = std::fabs(u - 0.5f) < 0.008f && std::fmod(v, 1.f) < 0.5f;
+    return edge || dash ? Color{0.92f, 0.92f, 0.85f, 1} : asphalt;
+}
+
+}  // namespace
+
+void registerVehicleContent(pf::World& w) {
+    pf::Rendering& r = w.rendering();
+    constexpr int kW = 128, kH = 64;
+    auto road = std::make_shared<pf::Texture2D>(kW, kH);
+    std::vector<Color> px(size_t(kW * kH));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) px[size_t(y * kW + x)] = roadTexel((x + 0.5f) / kW, (y + 0.5f) / kH);
+    road->setPixels(px);
+    road->apply();
+    r.addTexture("RoadSurface", road);
+    material(r, "Road", {1, 1, 1, 1}, road);
+
+    material(r, "CarPaint", {0.85f, 0.12f, 0.1f, 1});
+    material(r, "CarStripe", {0.95f, 0.95f, 0.95f, 1});
+    material(r, "CarTrim", {0.15f, 0.15f, 0.17f, 1});
+    material(r, "CarGlass", {0.25f, 0.35f, 0.45f, 1});
+    material(r, "CarLamp", {1, 0.95f, 0.7f, 1});
+    material(r, "CarTail", {0.9f, 0.1f, 0.1f, 1});
+    material(r, "CarTyre", {0.08f, 0.08f, 0.09f, 1});
+    material(r, "CarHub", {0.75f, 0.75f, 0.78f, 1});
+    const Color karts[] = {{0.15f, 0.4f, 0.95f, 1}, {0.95f, 0.75f, 0.1f, 1}, {0.2f, 0.75f, 0.3f, 1}, {0.85f, 0.3f, 0.8f, 1}};
+    for (int i = 0; i < 4; ++i) material(r, "KartPaint" + std::to_string(i + 1), karts[i]);
+    material(r, "KartSeat", {0.1f, 0.1f, 0.1f, 1});
+    material(r, "Driver", {0.95f, 0.8f, 0.65f, 1});
+    material(r, "Helmet", {0.95f, 0.95f, 0.95f, 1});
+    material(r, "Grass", {0.35f, 0.55f, 0.25f, 1});
+    material(r, "Rock", {0.5f, 0.45f, 0.4f, 1});
+    material(r, "Barrier", {0.9f, 0.9f, 0.9f, 1});
+}
+
+}  // namespace vehicles
