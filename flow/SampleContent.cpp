@@ -471,16 +471,17 @@ void registerMaterials(pf::Rendering& r) {
     }, pf::TextureWrapMode::Clamp);
     material(r, "BlobShadow", "Transparent/Diffuse", {0, 0, 0, 0.6f}, blob);
 
-    material(r, "CreatureEye", "Diffuse", {0.05f, 0.04f, 0.03f, 1});
-    material(r, "CreatureTusk", "Diffuse", {0.93f, 0.9f, 0.78f, 1});
-    material(r, "WeaponWood", "Diffuse", {0.45f, 0.28f, 0.14f, 1});
-    material(r, "WeaponSteel", "Diffuse", {0.78f, 0.8f, 0.85f, 1});
-    material(r, "WeaponDark", "Diffuse", {0.3f, 0.3f, 0.34f, 1});
-    material(r, "WeaponGold", "Diffuse", {0.9f, 0.72f, 0.25f, 1});
-    material(r, "OrbBlue", "Diffuse", {0.25f, 0.5f, 1, 1});
-    material(r, "OrbRed", "Diffuse", {1, 0.3f, 0.2f, 1});
-    material(r, "OrbGreen", "Diffuse", {0.3f, 1, 0.4f, 1});
-    material(r, "OrbPurple", "Diffuse", {0.75f, 0.35f, 1, 1});
+    struct Plain {
+        const char* name;
+        Color colour;
+    };
+    const Plain plain[] = {
+        {"CreatureEye", {0.05f, 0.04f, 0.03f, 1}}, {"CreatureTusk", {0.93f, 0.9f, 0.78f, 1}}, {"WeaponWood", {0.45f, 0.28f, 0.14f, 1}},
+        {"WeaponSteel", {0.78f, 0.8f, 0.85f, 1}},  {"WeaponDark", {0.3f, 0.3f, 0.34f, 1}},    {"WeaponGold", {0.9f, 0.72f, 0.25f, 1}},
+        {"OrbBlue", {0.25f, 0.5f, 1, 1}},          {"OrbRed", {1, 0.3f, 0.2f, 1}},            {"OrbGreen", {0.3f, 1, 0.4f, 1}},
+        {"OrbPurple", {0.75f, 0.35f, 1, 1}},
+    };
+    for (const Plain& p : plain) material(r, p.name, "Diffuse", p.colour);
     material(r, "OrbGlow", "Transparent/Diffuse", {1, 1, 0.85f, 0.3f});
 
     // Button images: a dark panel with a light rim, and a swatch per skin theme.

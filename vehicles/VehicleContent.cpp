@@ -55,23 +55,19 @@ void registerVehicleContent(pf::World& w) {
         material(r, name, {1, 1, 1, 1}, road);
     }
 
-    material(r, "CarPaint", {0.85f, 0.12f, 0.1f, 1});
-    material(r, "CarStripe", {0.95f, 0.95f, 0.95f, 1});
-    material(r, "CarTrim", {0.15f, 0.15f, 0.17f, 1});
-    material(r, "CarGlass", {0.25f, 0.35f, 0.45f, 1});
-    material(r, "CarLamp", {1, 0.95f, 0.7f, 1});
-    material(r, "CarTail", {0.9f, 0.1f, 0.1f, 1});
-    material(r, "CarTyre", {0.08f, 0.08f, 0.09f, 1});
-    material(r, "CarHub", {0.75f, 0.75f, 0.78f, 1});
-    const Color karts[] = {{0.15f, 0.4f, 0.95f, 1}, {0.95f, 0.75f, 0.1f, 1}, {0.2f, 0.75f, 0.3f, 1}, {0.85f, 0.3f, 0.8f, 1}};
-    for (int i = 0; i < 4; ++i) material(r, "KartPaint" + std::to_string(i + 1), karts[i]);
-    material(r, "KartSeat", {0.1f, 0.1f, 0.1f, 1});
-    material(r, "Driver", {0.95f, 0.8f, 0.65f, 1});
-    material(r, "Helmet", {0.95f, 0.95f, 0.95f, 1});
-    material(r, "Grass", {0.35f, 0.55f, 0.25f, 1});
-    material(r, "Rock", {0.5f, 0.45f, 0.4f, 1});
-    material(r, "Barrier", {0.9f, 0.9f, 0.9f, 1});
-    material(r, "Lake", {0.2f, 0.42f, 0.6f, 1});
+    struct Plain {
+        const char* name;
+        Color colour;
+    };
+    const Plain plain[] = {
+        {"CarPaint", {0.85f, 0.12f, 0.1f, 1}},    {"CarStripe", {0.95f, 0.95f, 0.95f, 1}}, {"CarTrim", {0.15f, 0.15f, 0.17f, 1}},
+        {"CarGlass", {0.25f, 0.35f, 0.45f, 1}},   {"CarLamp", {1, 0.95f, 0.7f, 1}},        {"CarTail", {0.9f, 0.1f, 0.1f, 1}},
+        {"CarTyre", {0.08f, 0.08f, 0.09f, 1}},    {"CarHub", {0.75f, 0.75f, 0.78f, 1}},    {"KartPaint1", {0.15f, 0.4f, 0.95f, 1}},
+        {"KartPaint2", {0.95f, 0.75f, 0.1f, 1}},  {"KartPaint3", {0.2f, 0.75f, 0.3f, 1}},  {"KartPaint4", {0.85f, 0.3f, 0.8f, 1}},
+        {"KartSeat", {0.1f, 0.1f, 0.1f, 1}},      {"Helmet", {0.95f, 0.95f, 0.95f, 1}},    {"Grass", {0.35f, 0.55f, 0.25f, 1}},
+        {"Rock", {0.5f, 0.45f, 0.4f, 1}},         {"Lake", {0.2f, 0.42f, 0.6f, 1}},
+    };
+    for (const Plain& p : plain) material(r, p.name, p.colour);
 }
 
 }  // namespace vehicles
