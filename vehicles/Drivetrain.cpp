@@ -17,13 +17,6 @@ constexpr float kMaxSpin = 40;       // m/s
 constexpr float kFreeRevRate = 9000; // rpm per second out of gear
 }  // namespace
 
-std::vector<Wheel*> Drivetrain::wheels() const {
-    std::vector<Wheel*> out;
-    for (const auto& r : built_)
-        if (Wheel* w = r.get()) out.push_back(w);
-    return out;
-}
-
 bool Drivetrain::powered(const Wheel* w) const {
     return std::any_of(poweredWheels.begin(), poweredWheels.end(), [w](const pf::Ref<Wheel>& r) { return r.get() == w; });
 }
@@ -66,7 +59,7 @@ void Drivetrain::fixedUpdate() {
     if (!build()) return;
     const float dt = world().time.dt();
     readWheels(dt);
-    engine(dt);
+    engine();
     gearbox(dt);
     driveWheels();
 }
@@ -115,7 +108,7 @@ void Drivetrain::readWheels(float dt) {
     }
 }
 
-void Drivetrain::engine(float) {
+void Drivetrain::engine() {
     const float ratio = gearRatio() * finalDriveRatio;
     const int driven = int(std::count_if(built_.begin(), built_.end(), [this](const pf::Ref<Wheel>& r) { return powered(r.get()); }));
     if (ratio == 0 || driven == 0) {

@@ -59,10 +59,9 @@ public:
 private:
     bool build();
     void readWheels(float dt);
-    void engine(float dt);
+    void engine();
     void gearbox(float dt);
     void driveWheels();
-    std::vector<Wheel*> wheels() const;
     bool powered(const Wheel* w) const;
 
     std::unique_ptr<VehicleModel> model_;
