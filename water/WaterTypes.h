@@ -58,4 +58,7 @@ inline constexpr const char* kShorelineChildName = "Undara_shorelineObject";
 
 inline constexpr const char* kVersionText = "2.0.06";
 
+// Heading an infinite ocean (and its shore map) is held at, degrees about the vertical.
+inline constexpr float kOceanYaw = 183.2475f;
+
 }  // namespace water
