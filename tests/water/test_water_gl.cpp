@@ -179,7 +179,9 @@ TEST(WaterGlMapping, GeneratedGlslNamesEveryTableEntryAndVariantsFollowShaderNam
 
 TEST(WaterGlTextures, SeededTilingAndComplete) {
     auto a = water::makeWaterTextures(7), b = water::makeWaterTextures(7), c = water::makeWaterTextures(8);
-    ASSERT_EQ(a.size(), size_t(3 + water::kCausticFrames));
+    const std::vector<std::string> names = water::waterTextureNames();
+    ASSERT_EQ(a.size(), names.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].name, names[i]);
     EXPECT_EQ(a[0].name, water::kWaveTextureName);
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].image.rgba, b[i].image.rgba) << a[i].name << ": same seed";
     EXPECT_NE(a[0].image.rgba, c[0].image.rgba) << "another seed, other waves";
@@ -196,6 +198,46 @@ TEST(WaterGlTextures, SeededTilingAndComplete) {
     EXPECT_EQ(lo, 0) << "stretched to the full range";
     EXPECT_EQ(hi, 255);
     EXPECT_NE(a[3].image.rgba, a[4].image.rgba) << "caustic frames move";
+
+    // Caustics loop: the last frame steps into the first no further than one frame to the next,
+    // and each frame has dark cells and bright folds.
+    auto frameStep = [&](size_t i, size_t j) {
+        long sum = 0;
+        for (size_t k = 0; k < a[i].image.rgba.size(); k += 4) sum += std::abs(a[i].image.rgba[k] - a[j].image.rgba[k]);
+        return sum;
+    };
+    const size_t first = 3, last = 3 + water::kCausticFrames - 1;
+    EXPECT_LE(frameStep(last, first), frameStep(first, first + 1) * 3 / 2);
+    EXPECT_GT(frameStep(first, first + water::kCausticFrames / 2), frameStep(first, first + 1)) << "they move, not flicker";
+    for (size_t i = first; i <= last; ++i) {
+        int dark = 0, bright = 0;
+        const gl::Image& c = a[i].image;
+        for (size_t k = 0; k < c.rgba.size(); k += 4) dark += c.rgba[k] < 20, bright += c.rgba[k] > 200;
+        const int px = c.width * c.height;
+        EXPECT_GT(dark, px / 4) << a[i].name;
+        EXPECT_GT(bright, px / 50) << a[i].name;
+        EXPECT_LT(bright, px / 3) << a[i].name;
+    }
+
+    // Sprites: white, shaped by alpha, nothing at the border (so clamped quads show no square).
+    for (size_t i = last + 1; i < a.size(); ++i) {
+        const gl::Image& sp = a[i].image;
+        int border = 0, shown = 0;
+        for (int y = 0; y < sp.height; ++y)
+            for (int x = 0; x < sp.width; ++x) {
+                const uint8_t* p = sp.pixel(x, y);
+                EXPECT_EQ(p[0] & p[1] & p[2], 255) << a[i].name;
+                if (x == 0 || y == 0 || x == sp.width - 1 || y == sp.height - 1) border = std::max<int>(border, p[3]);
+                shown += p[3] > 64;
+            }
+        EXPECT_EQ(border, 0) << a[i].name;
+        EXPECT_GT(shown, sp.width * sp.height / 20) << a[i].name;
+    }
+    const gl::Image& ring = a[last + 2].image;
+    ASSERT_EQ(a[last + 2].name, water::kRingSpriteName);
+    EXPECT_LT(ring.pixel(ring.width / 2, ring.height / 2)[3], 10) << "a ring is open in the middle";
+    const gl::Image& soft = a[last + 1].image;
+    EXPECT_GT(soft.pixel(soft.width / 2, soft.height / 2)[3], 230) << "a soft dot is full in the middle";
 }
 
 TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
@@ -207,7 +249,7 @@ TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
 
     wpt::TestWorld w;
     pf::log::clear();
-    EXPECT_EQ(water::loadWaterTextures(w->rendering(), dir.string()), 2 + water::kCausticFrames);
+    EXPECT_EQ(water::loadWaterTextures(w->rendering(), dir.string()), int(water::waterTextureNames().size()) - 1);
     EXPECT_TRUE(pf::log::contains("Undara_foam.png")) << "the missing file is named";
     auto made = water::makeWaterTextures();
     for (const auto& t : made) {
@@ -215,7 +257,8 @@ TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
         ASSERT_TRUE(tex) << t.name;
         ASSERT_EQ(tex->width(), t.image.width);
         EXPECT_FLOAT_EQ(tex->getPixel(5, 9).r, float(t.image.pixel(5, 9)[0]) / 255.f) << t.name;
-        EXPECT_EQ(tex->wrapMode, pf::TextureWrapMode::Repeat);
+        const bool sprite = std::find(water::kSpriteNames.begin(), water::kSpriteNames.end(), t.name) != water::kSpriteNames.end();
+        EXPECT_EQ(tex->wrapMode, sprite ? pf::TextureWrapMode::Clamp : pf::TextureWrapMode::Repeat) << t.name;
     }
     fs::remove_all(dir);
 }
