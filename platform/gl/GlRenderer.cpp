@@ -828,7 +828,8 @@ void GlRenderer::render(World& world) {
                 bool local = ps->simulationSpace == ParticleSimulationSpace::Local;
                 const Transform& t = ps->transform();
                 for (const Particle& p : ps->particles())
-                    addQuad(local ? t.transformPoint(p.position) : p.position, p.size, p.rotation, p.color);
+                    addQuad(local ? t.transformPoint(p.position) : p.position, ps->drawnSize(p), p.rotation,
+                            ps->drawnColor(p));
             } else {
                 auto* pe = r->getComponent<ParticleEmitter>();
                 mode = static_cast<ParticleRenderer*>(r)->particleRenderMode;
