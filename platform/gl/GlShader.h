@@ -14,8 +14,12 @@ unsigned buildProgram(const char* vertexSource, const char* fragmentSource, std:
 // GLSL for fragment shaders (after the version and precision lines): the light and fog
 // uniforms the renderer uploads, plus
 //   float lightToward(int i, vec3 world, out vec3 l)  direction to light i and its attenuation
+//   vec3 lightColorAt(int i, vec3 world)               light i's colour there, through its cookie
 //   vec3 applyFog(vec3 rgb, float depth)               the scene fog at a camera-space depth
 // so every program lights and fogs exactly as the built-in one does.
 extern const char* const kGlslLightsAndFog;
+
+// Texture unit the renderer keeps the light cookies on (an array texture, a layer per cookie).
+inline constexpr int kCookieTextureUnit = 15;
 
 }  // namespace pf::gl
