@@ -178,9 +178,10 @@ void main() {
         if (i >= u_lightCount) break;
         vec3 l;
         float atten = lightToward(i, v_world, l);
-        light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
+        vec3 lc = lightColorAt(i, v_world);
+        light += lc * max(dot(n, l), 0.0) * atten;
         vec3 hv = normalize(l + v);
-        specular += u_lightColor[i] * pow(max(dot(n, hv), 0.0), 80.0) * atten;
+        specular += lc * pow(max(dot(n, hv), 0.0), 80.0) * atten;
     }
     rgb = rgb * light + specular * specC.rgb * specC.a;
 
@@ -264,7 +265,56 @@ void main() { o_color = vec4(_DepthColorB.rgb, clamp(_DepthColorB.a, 0.0, 0.35))
 )";
 }  // namespace
 
+namespace {
+// Caustic light thrown by a projector: the frame tiles over the ground in world metres, shows
+// only below the water line, fades with depth and is added onto what is drawn.
+const char* kCausticVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform mat4 u_projector;
+out vec3 v_world;
+out vec4 v_proj;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_proj = u_projector * world;
+    gl_Position = u_projection * u_view * world;
+}
+)";
+const char* kCausticFragment = R"(
+in vec3 v_world;
+in vec4 v_proj;
+uniform sampler2D _Caustic;
+uniform float _Caustic_On;
+uniform vec4 _CausticColor;
+uniform float _CausticsScale;
+uniform float _CausticIntensity;
+uniform float _CausticsIntensity;
+uniform float _HeightCut;
+uniform float _UnderwaterCut;
+out vec4 o_color;
+void main() {
+    vec3 p = v_proj.xyz / v_proj.w;
+    if (v_proj.w <= 0.0 || any(greaterThan(abs(p), vec3(1.0))) || _Caustic_On < 0.5) discard;
+    float depth = _HeightCut - v_world.y;
+    if (depth < 0.0) discard;
+    float fade = smoothstep(0.0, 0.3, depth);
+    if (_UnderwaterCut > 0.0) fade *= 1.0 - clamp(depth / _UnderwaterCut, 0.0, 1.0);
+    // Softer towards the frustum's sides, so the projection has no hard square edge.
+    fade *= 1.0 - smoothstep(0.8, 1.0, max(abs(p.x), abs(p.y)));
+    float strength = _CausticsIntensity > 0.0 ? _CausticsIntensity : _CausticIntensity;
+    vec2 uv = v_world.xz * (_CausticsScale > 0.0 ? _CausticsScale : 0.33);
+    vec3 c = texture(_Caustic, uv).rgb * _CausticColor.rgb * strength * fade;
+    o_color = vec4(c, 1.0);
+}
+)";
+}  // namespace
+
 void registerWaterGlsl() {
+    pf::gl::GlRenderer::registerProgram(kCausticsShaderName, std::string(kHeader) + kCausticVertex,
+                                        std::string(kHeader) + kCausticFragment);
     for (const char* n : kSurfaceShaderNames) {
         WaterProgramVariant v;
         if (!waterProgramVariant(n, v)) continue;

@@ -56,6 +56,14 @@ std::vector<ShaderProperty> particleProperties() {
     return {ShaderProperty::makeTexture("_MainTex"), ShaderProperty::makeColor("_TintColor", pf::Color(1, 1, 1, 1))};
 }
 
+std::vector<ShaderProperty> causticProperties() {
+    std::vector<ShaderProperty> p = {ShaderProperty::makeTexture("_Caustic"),
+                                     ShaderProperty::makeColor("_CausticColor", pf::Color(1, 1, 1, 1))};
+    for (const char* n : {"_CausticsScale", "_CausticIntensity", "_CausticsIntensity", "_HeightCut", "_UnderwaterCut"})
+        p.push_back(ShaderProperty::makeFloat(n, 0));
+    return p;
+}
+
 bool isPlaneShader(const std::string& n) {
     return n.find("effect_") != std::string::npos;
 }
@@ -70,6 +78,7 @@ void registerWaterShaders(pf::Rendering& r) {
         else
             r.registerShader(n, surfaceProperties(), pf::renderQueue::Transparent);
     }
+    if (!r.hasShader(kCausticsShaderName)) r.registerShader(kCausticsShaderName, causticProperties(), pf::renderQueue::Transparent);
     for (const char* n : kEffectShaderNames) {
         if (r.hasShader(n)) continue;
         if (std::string(n).find("particle_") != std::string::npos)

@@ -26,6 +26,11 @@ inline constexpr std::array<const char*, 5> kEffectShaderNames = {
     "Undara2/effect_refractPlane_basic", "Undara2/effect_refraction_mobile", "Undara2/particle_Alpha_4",
     "Undara2/effect_refractPlane", "Undara2/effect_refraction"};
 
+// The caustic projector's shader: "_Caustic" texture, "_CausticsScale" (tiles per metre),
+// "_CausticsIntensity" (else "_CausticIntensity"), "_CausticColor", "_HeightCut" (no caustics
+// above this height) and "_UnderwaterCut" (depth below the cut over which they fade out).
+inline constexpr const char* kCausticsShaderName = "Lumo/Water Shader/Caustics";
+
 // Registers every water shader that is not registered yet (a level's own declaration wins).
 void registerWaterShaders(pf::Rendering& r);
 
