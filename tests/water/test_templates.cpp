@@ -73,7 +73,9 @@ TEST_F(WaterTemplates, LevelWithModuleAndPoolFloatsOnThePreset) {
     ASSERT_TRUE(module && pool);
     EXPECT_FALSE(pf::log::contains("cannot be found"));
     EXPECT_EQ(pool->presetFile, "UNDARA_PRESET_CalmPool");
-    EXPECT_EQ(pool->presetOptions, (std::vector<std::string>{"calm pool", "calm pool night"}));
+    EXPECT_EQ(pool->presetOptions,
+              (std::vector<std::string>{"calm pool", "calm pool night", "pool dusk", "pool morning", "pool green",
+                                        "pool deep", "thick mud", "swimming pool"}));
     EXPECT_FLOAT_EQ(pool->waveHeight, 0.15f);
     ASSERT_TRUE(pool->surfaceMaterial());
     EXPECT_EQ(pool->surfaceMaterial()->shader()->name(), "Undara2/water_basic");
