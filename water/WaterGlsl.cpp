@@ -357,7 +357,8 @@ void registerWaterGlsl() {
         if (!waterProgramVariant(n, v)) continue;
         pf::gl::GlRenderer::registerProgram(n, waterVertexSource(v), waterFragmentSource(v));
     }
-    for (const char* n : {"Undara2/effect_refraction_mobile", "Undara2/effect_refractPlane_basic"})
+    for (const char* n : {"Undara2/effect_refraction_mobile", "Undara2/effect_refractPlane_basic", "Undara2/effect_refraction",
+                          "Undara2/effect_refractPlane", "Undara2/effect_refractPlane_dx11"})
         pf::gl::GlRenderer::registerProgram(n, std::string(kHeader) + kEffectPlaneVertex,
                                             std::string(kHeader) + kEffectPlaneFragment);
 }

@@ -47,7 +47,8 @@ protected:
         registerWaterAssets(w->rendering());
         pf::loadTextAssets((kGame / "assets" / "text").string(), "UNDARA_PRESET_*.txt");
         auto& sc = w->scenes();
-        for (const char* t : {"Water", "WaterModule", "WaterSound"}) {
+        for (const char* t : {"Water", "WaterModule", "WaterSound", "Undara_fx_bubbles", "Undara_fx_rings",
+                              "Undara_fx_ringfoam", "Undara_fx_splash", "Undara_fx_splashdrops"}) {
             pf::Json j;
             std::string err;
             ASSERT_TRUE(pf::readJsonFile(kGame / "templates" / (std::string(t) + ".json"), t, j, err)) << err;

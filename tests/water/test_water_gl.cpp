@@ -172,7 +172,10 @@ TEST(WaterGlMapping, GeneratedGlslNamesEveryTableEntryAndVariantsFollowShaderNam
         EXPECT_EQ(v.flat, c.flat) << c.name;
         EXPECT_TRUE(gl::findProgram(c.name)) << "registered when the water library loads: " << c.name;
     }
-    EXPECT_FALSE(gl::findProgram("Undara2/effect_refractPlane")) << "planes keep the built-in look";
+    // The camera's effect planes of every tier draw as a capped tint, never as a lit card.
+    for (const char* n : {"Undara2/effect_refractPlane", "Undara2/effect_refractPlane_basic", "Undara2/effect_refractPlane_dx11",
+                          "Undara2/effect_refraction", "Undara2/effect_refraction_mobile"})
+        EXPECT_TRUE(gl::findProgram(n)) << n;
 }
 
 // ---- the noise textures -----------------------------------------------------------------------
