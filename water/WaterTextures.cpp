@@ -91,15 +91,15 @@ std::vector<pf::gl::Image> makeCausticFrames(uint32_t seed, int frames, int size
     SplitMix rng{uint64_t(seed) * 7919u + 17u};
     std::vector<Wave> waves;
     while (waves.size() < 7) {
-        const int kx = int(rng.next() % 11) - 5, ky = int(rng.next() % 11) - 5;
+        const int kx = int(rng.next() % 23) - 11, ky = int(rng.next() % 23) - 11;
         const float k = std::sqrt(float(kx * kx + ky * ky));
-        if (k < 2.f || k > 5.5f) continue;
+        if (k < 5.f || k > 11.f) continue;
         waves.push_back({float(kx), float(ky), 1.f / k, float(1 + rng.next() % 2), rng.unit() * 2.f * pf::kPi});
     }
     const int sub = 2, rays = size * sub;
     // How far the slope bends a ray before it reaches the floor, in tile widths: enough for the
     // light to fold into lines, not so much that it turns to noise.
-    const float bend = 0.055f / float(waves.size());
+    const float bend = 0.026f / float(waves.size());
     std::vector<pf::gl::Image> out;
     std::vector<float> acc(size_t(size) * size_t(size));
     std::vector<float> sx(size_t(rays) * waves.size()), cx(sx.size()), sy(sx.size()), cy(sx.size());

@@ -20,7 +20,7 @@ namespace water {
 inline constexpr uint32_t kWaterTextureSeed = 1207;
 inline constexpr int kWaterTextureSize = 64;
 inline constexpr int kCausticFrames = 32;
-inline constexpr int kCausticSize = 128;
+inline constexpr int kCausticSize = 256;
 inline constexpr int kSpriteSize = 64;
 
 // Library names; the height one is what the water templates put into "_Surface1".

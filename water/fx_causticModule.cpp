@@ -14,6 +14,10 @@ namespace water {
 
 using pf::Vec3;
 
+namespace {
+constexpr float kSameCell = 1e-3f;
+}  // namespace
+
 UndaraModule* fx_causticModule::module() const { return module_.get(); }
 
 void fx_causticModule::start() {
@@ -124,7 +128,9 @@ void fx_causticModule::SetGridSpace() {
                 for (auto& other : causticObjectsFX) {
                     if (fx_causticObject* o = other.get()) {
                         const Vec3 op = o->transform().position();
-                        if (op.x == cx && op.z == cz) {
+                        // "Exactly there", to a millimetre: a light's position read back through
+                        // its parent is rarely the very float it was given.
+                        if (std::abs(op.x - cx) < kSameCell && std::abs(op.z - cz) < kSameCell) {
                             taken = true;
                             break;
                         }

@@ -34,7 +34,8 @@ struct CausticScene : wtest::WaterScene {
     fx_causticModule* caustics = nullptr;
     pf::Light* sun = nullptr;
 
-    explicit CausticScene(int pool = 4, float range = 20, int tier = 0, bool mobileSwitch = false)
+    explicit CausticScene(int pool = 4, float range = 20, int tier = 0, bool mobileSwitch = false,
+                          Vec3 parkedAt = {200, 0, 200})
         : WaterScene(2, true, 20) {
         w->scenes().registerTemplate("CausticLight", pf::Json::parse(R"({"components": [
             {"type": "Light", "lightType": "Spot", "range": 8}, {"type": "fx_causticObject"}]})"));
@@ -47,7 +48,7 @@ struct CausticScene : wtest::WaterScene {
         sun->intensity = 0.8f;
         sun->color = {1, 0.9f, 0.8f, 1};
         auto* co = w.object(water::kCausticModuleObjectName);
-        co->transform().setPosition({200, 0, 200});
+        co->transform().setPosition(parkedAt);
         caustics = co->addComponent<fx_causticModule>();
         caustics->causticObject = pf::TemplateRef("CausticLight");
         caustics->sceneLightObject = so;
@@ -138,6 +139,19 @@ TEST_F(WaterCaustics, GridLaysFarLightsOnFreeCellsNearTheCamera) {
     EXPECT_GE(near, 8) << "the cells within half the range are taken";
     EXPECT_GT(parked, 0) << "25 lights do not fit the near cells of a 50 m range";
     EXPECT_TRUE(s.caustics->hasStarted);
+
+    // Lights made under a module whose position does not round-trip exactly through the parent
+    // (what a light reads back is not the very float it was given) still take a cell each.
+    CausticScene offset(12, 20, 0, false, {0.3f, 0, -60.7f});
+    offset.frames(80);
+    std::vector<Vec3> placed;
+    for (fx_causticObject* l : offset.lights()) {
+        const Vec3 p = l->transform().position();
+        if (std::hypot(p.x, p.z) > 40) continue;  // left where they were made, too far to be lit
+        for (const Vec3& q : placed) EXPECT_GT(std::hypot(p.x - q.x, p.z - q.z), 1.f) << "two lights piled on one cell";
+        placed.push_back(p);
+    }
+    EXPECT_GE(placed.size(), 5u);
 
     // A small move does not lay out again; a move of 3 or more does, and a light that ends up
     // exactly half the range away stays where it is.
