@@ -345,13 +345,7 @@ struct GlRenderer::Impl {
             t.width = -1;
             return nullptr;
         }
-        glGenTextures(1, &t.color);
-        glBindTexture(GL_TEXTURE_2D, t.color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        t.color = makeTargetTexture(w, h);
         glGenRenderbuffers(1, &t.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
@@ -388,32 +382,24 @@ struct GlRenderer::Impl {
         m.vao = m.vbo = m.ibo = 0;
     }
 
-    // Drops GPU copies whose source is gone.
+    static void destroy(GpuTexture& t) { glDeleteTextures(1, &t.id); }
+
+    // Drops the GPU copies in a cache whose source is gone.
+    template <class Map>
+    static void pruneGone(Map& cache) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.source.expired()) {
+                destroy(it->second);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     void prune() {
-        for (auto it = meshes.begin(); it != meshes.end();) {
-            if (it->second.source.expired()) {
-                destroy(it->second);
-                it = meshes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = textures.begin(); it != textures.end();) {
-            if (it->second.source.expired()) {
-                glDeleteTextures(1, &it->second.id);
-                it = textures.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = targets.begin(); it != targets.end();) {
-            if (it->second.source.expired()) {
-                destroy(it->second);
-                it = targets.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        pruneGone(meshes);
+        pruneGone(textures);
+        pruneGone(targets);
     }
 
     GpuMesh* meshFor(const MeshPtr& mesh, FrameStats& stats) {

@@ -11,6 +11,10 @@ unsigned compileShader(unsigned type, const char* source, std::string& why);
 // Compiles and links; 0 with the reason in `why` on failure.
 unsigned buildProgram(const char* vertexSource, const char* fragmentSource, std::string& why);
 
+// An RGBA8 texture of w x h for drawing into: linear filtering, clamped edges, no mip levels;
+// left bound to GL_TEXTURE_2D.
+unsigned makeTargetTexture(int width, int height);
+
 // GLSL for fragment shaders (after the version and precision lines): the light and fog
 // uniforms the renderer uploads, plus
 //   float lightToward(int i, vec3 world, out vec3 l)  direction to light i and its attenuation
