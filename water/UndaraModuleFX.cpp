@@ -37,7 +37,7 @@ void UndaraModuleFX::start() {
         }
     }
 
-    stagger = takeStagger(staggerOffset);
+    stagger = takeStagger(staggerOffset(world()));
     invokeRepeating("ClampSystems", stagger + 0.15f, 0.25f);
     invokeRepeating("UpdateSystems", stagger + 0.2f, 1.f);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/World.h"
 #include "platform/Scenes.h"
 #include "water/WaterTypes.h"
 
@@ -37,7 +38,8 @@ public:
     std::vector<std::string> sysNames;
     bool useDarkUI = true;
     float stagger = 0;
-    static inline int staggerOffset = 0;
+    // The class's stagger counter in a world.
+    static int& staggerOffset(pf::World& w) { return w.shared<StaggerCounter<UndaraModuleFX>>().offset; }
     static constexpr int staggerModulus = kStaggerModulus;
     static constexpr float staggerMultiplier = kStaggerMultiplier;
 

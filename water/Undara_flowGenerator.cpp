@@ -37,7 +37,7 @@ void Undara_flowGenerator::onDisable() { cancelInvoke("SetUpdate"); }
 
 void Undara_flowGenerator::schedule() {
     cancelInvoke("SetUpdate");
-    stagger = takeStagger(staggerOffset);
+    stagger = takeStagger(staggerOffset(world()));
     invokeRepeating("SetUpdate", stagger + 0.1f, 0.1f);
 }
 

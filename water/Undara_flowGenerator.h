@@ -5,6 +5,8 @@
 // where the water is shallow. Baked at start, on request, or every `autoGenerateFPS` seconds.
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/World.h"
+#include "water/WaterTypes.h"
 #include "platform/Math.h"
 #include "platform/Mesh.h"
 #include "platform/Texture.h"
@@ -41,7 +43,8 @@ public:
     pf::Vec3 testPos{0, 0, 0};
     float setDistance = 0, setDistance2 = 0;
     float stagger = 0;
-    static inline int staggerOffset = 0;
+    // The class's stagger counter in a world.
+    static int& staggerOffset(pf::World& w) { return w.shared<StaggerCounter<Undara_flowGenerator>>().offset; }
 
     // The sampled square is this many surface units wide, centred on the surface.
     static constexpr float kMapWidth = 40;

@@ -73,6 +73,12 @@ inline constexpr float kOceanYaw = 183.2475f;
 // of its class's counter and waits slot x 0.05 s more before its first run; the count wraps at 20.
 inline constexpr int kStaggerModulus = 20;
 inline constexpr float kStaggerMultiplier = 0.05f;
+// A class's counter lives in the world (world.shared<StaggerCounter<Class>>()), so worlds side by
+// side, and one session after another, each count from the start.
+template <class Class>
+struct StaggerCounter {
+    int offset = 0;
+};
 inline float takeStagger(int& offset) {
     offset += 1;
     const float s = float(offset) * kStaggerMultiplier;

@@ -36,7 +36,7 @@ void fx_EffectObject::onDisable() { cancelInvoke("EffectUpdate"); }
 
 void fx_EffectObject::schedule() {
     cancelInvoke("EffectUpdate");
-    stagger = takeStagger(staggerOffset);
+    stagger = takeStagger(staggerOffset(world()));
     lastUpdate_ = -1;
     invokeRepeating("EffectUpdate", stagger + 0.1f, kUpdatePeriod);
 }

@@ -9,6 +9,7 @@
 #include "platform/Audio.h"
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/World.h"
 #include "platform/Math.h"
 #include "water/WaterTypes.h"
 
@@ -61,7 +62,8 @@ public:
     float emitR = 0, emitAR = 0;
     pf::Vec3 emitV{0, 0, 0};
     float stagger = 0;
-    static inline int staggerOffset = 0;
+    // The class's stagger counter in a world.
+    static int& staggerOffset(pf::World& w) { return w.shared<StaggerCounter<fx_EffectObject>>().offset; }
     static constexpr int staggerModulus = kStaggerModulus;
     static constexpr float staggerMultiplier = kStaggerMultiplier;
 

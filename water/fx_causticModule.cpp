@@ -67,7 +67,7 @@ float fx_causticModule::period() {
 
 void fx_causticModule::schedule() {
     cancelInvoke("CausticEffectUpdate");
-    stagger = takeStagger(staggerOffset);
+    stagger = takeStagger(staggerOffset(world()));
     invokeRepeating("CausticEffectUpdate", stagger + 0.15f, period());
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/World.h"
 #include "platform/Math.h"
 #include "platform/Scenes.h"
 #include "platform/Texture.h"
@@ -44,7 +45,8 @@ public:
     pf::Vec3 savedPosition{0, 0, 0};
     int gridX = 0, gridZ = 0;                  // grid cursors of the last layout
     float stagger = 0;
-    static inline int staggerOffset = 0;
+    // The class's stagger counter in a world.
+    static int& staggerOffset(pf::World& w) { return w.shared<StaggerCounter<fx_causticModule>>().offset; }
 
     // Parked height of new lights until their first update puts them under the surface.
     static constexpr float kParkedHeight = -500.f;

@@ -45,7 +45,7 @@ void fx_causticObject::onDisable() {
 void fx_causticObject::schedule() {
     cancelInvoke("SetCaustics");
     cancelInvoke("SetHeight");
-    stagger = takeStagger(staggerOffset);
+    stagger = takeStagger(staggerOffset(world()));
     const fx_causticModule* cm = caustics_.get();
     const float period = cm && cm->causticFPS > 0 ? 1.f / float(cm->causticFPS) : 1.f;
     invokeRepeating("SetCaustics", stagger + 0.1f, period);

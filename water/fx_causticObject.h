@@ -6,6 +6,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/World.h"
 #include "platform/Math.h"
 #include "platform/Random.h"
 #include "water/WaterTypes.h"
@@ -38,7 +39,8 @@ public:
     std::array<float, kHeightSlots> heightValues{};
     pf::Ref<pf::GameObject> followObject;
     float stagger = 0;
-    static inline int staggerOffset = 0;
+    // The class's stagger counter in a world.
+    static int& staggerOffset(pf::World& w) { return w.shared<StaggerCounter<fx_causticObject>>().offset; }
 
     static constexpr float kSpotAngle = 155;
     static constexpr float kBelowSurface = 0.4f;

@@ -68,8 +68,6 @@ struct CausticScene : wtest::WaterScene {
 class WaterCaustics : public ::testing::Test {
 protected:
     void SetUp() override {
-        fx_causticModule::staggerOffset = 0;
-        fx_causticObject::staggerOffset = 0;
         pf::log::clear();
     }
     wtest::DataFolder data{"caustics"};

@@ -59,8 +59,6 @@ struct EffectsScene : wtest::WaterScene {
 class WaterEffects : public ::testing::Test {
 protected:
     void SetUp() override {
-        UndaraModuleFX::staggerOffset = 0;
-        fx_EffectObject::staggerOffset = 0;
         pf::log::clear();
     }
     wtest::DataFolder data{"effects"};
@@ -80,6 +78,8 @@ TEST_F(WaterEffects, SystemsAreMadeOnceParkedFarBelowUnderTheirParent) {
     EXPECT_EQ(s.module->effects(), s.fx);
     EXPECT_EQ(s.fx->moduleObject.get(), s.module);
     EXPECT_FLOAT_EQ(s.fx->stagger, 0.05f);
+    EffectsScene beside;
+    EXPECT_FLOAT_EQ(beside.fx->stagger, 0.05f) << "each world counts its own stagger";
 
     // The menu names, rebuilt every second: blanks keep equal names apart.
     s.fx->effectsSystems.push_back({});
@@ -326,9 +326,9 @@ TEST_F(WaterEffects, FarEmittersAndDisabledOnesStayIdle) {
     e->setEnabled(false);
     s.frames(20);
     EXPECT_EQ(s.system(0)->particleCount(), 0);
-    const int before = fx_EffectObject::staggerOffset;
+    const int before = fx_EffectObject::staggerOffset(s.w.world());
     e->setEnabled(true);
-    EXPECT_EQ(fx_EffectObject::staggerOffset, (before + 1) % 20) << "a new stagger on enable";
+    EXPECT_EQ(fx_EffectObject::staggerOffset(s.w.world()), (before + 1) % 20) << "a new stagger on enable";
     s.frames(20);
     EXPECT_GT(s.system(0)->particleCount(), 0);
 

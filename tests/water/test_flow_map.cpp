@@ -43,7 +43,6 @@ struct FlowScene : wtest::WaterScene {
 class WaterFlowMap : public ::testing::Test {
 protected:
     void SetUp() override {
-        Undara_flowGenerator::staggerOffset = 0;
         pf::log::clear();
     }
     wtest::DataFolder data{"flow"};
