@@ -1,6 +1,7 @@
 // Frame loop, messages by name and weak-handle resolution at scale.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "platform/ClassInfo.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -70,9 +71,5 @@ BENCHMARK(HandleResolve);
 
 int main(int argc, char** argv) {
     pf::registerClass<Spinner>("Spinner");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wpt::runBenchmarks(argc, argv);
 }

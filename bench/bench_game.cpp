@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "game/src/Classes.h"
 #include "game/src/Session.h"
 #include "platform/Collider.h"
@@ -78,9 +79,5 @@ BENCHMARK(RenderedFrame1280x720)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     game::registerClasses();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wpt::runBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "platform/ClassInfo.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
@@ -93,9 +94,5 @@ BENCHMARK(BM_ServerWith32StreamingClients)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     pf::registerClass<BodyState>("BodyState");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wpt::runBenchmarks(argc, argv);
 }

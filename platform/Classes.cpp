@@ -14,6 +14,7 @@
 #include "platform/Particles.h"
 #include "platform/Rigidbody.h"
 #include "platform/ScreenEffects.h"
+#include "platform/SplineMesh.h"
 #include "platform/TextMesh.h"
 #include "platform/TouchControls.h"
 #include "platform/Trail.h"
@@ -60,6 +61,7 @@ void registerClasses() {
     registerClass<TouchButton>("TouchButton");
     registerClass<TrailRenderer>("TrailRenderer", "Renderer");
     registerClass<LineRenderer>("LineRenderer", "Renderer");
+    registerClass<SplineMesh>("SplineMesh");
 }
 
 }  // namespace pf

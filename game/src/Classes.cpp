@@ -4,6 +4,7 @@
 #include "game/src/TriggerCounter.h"
 #include "hero/Classes.h"
 #include "platform/ClassInfo.h"
+#include "vehicles/Classes.h"
 #include "water/Classes.h"
 
 namespace game {
@@ -12,6 +13,7 @@ void registerClasses() {
     hero::registerClasses();
     water::registerClasses();
     flow::registerClasses();
+    vehicles::registerClasses();
     pf::registerClass<TriggerCounter>("TriggerCounter");
 }
 
