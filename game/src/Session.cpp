@@ -53,6 +53,13 @@ void loadContent(pf::World& world) {
     pf::registerWavFolder(world.audio(), WP_SOUND_DIR);
 #endif
     scenes.registerTemplateFolder("templates");
+#ifdef WP_HERO_TEMPLATE_DIR
+    // The hero with its clip curves, built from this source tree's template: only when the game
+    // runs on that tree's content, so another content folder keeps its own hero.
+    std::error_code ec;
+    if (std::filesystem::equivalent(scenes.contentRoot(), std::filesystem::path(WP_SOURCE_DIR) / "game", ec))
+        scenes.registerTemplateFolder(WP_HERO_TEMPLATE_DIR);
+#endif
 }
 
 bool Session::start() {
