@@ -13,7 +13,7 @@ namespace {
 constexpr std::array kControls = {
     ControlLine{"Move", "W A S D"},
     ControlLine{"Turn, look up and down", "mouse"},
-    ControlLine{"Sprint on / off", "Left Shift (held, the mouse stops turning)"},
+    ControlLine{"Sprint on / off", "Left Shift (while it is held the mouse does not turn)"},
     ControlLine{"Walk slowly on / off", "X"},
     ControlLine{"Sneak on / off", "V"},
     ControlLine{"Jump (a long jump when sprinting)", "Space"},
