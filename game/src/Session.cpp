@@ -207,7 +207,9 @@ Summary Session::summarise() {
     s.hero = report_.sawHero();
     s.statesVisited = report_.statesVisited();
     const pf::Json places = settings.is_object() && settings.contains("places") ? settings["places"] : pf::Json();
-    s.activities = describeActivities(report_, places);
+    Activities a = describeActivities(report_, places);
+    s.activities = std::move(a.deeds);
+    s.climbMoves = std::move(a.climbMoves);
     s.heroDistance = report_.distance();
     s.waterEntries = report_.waterEntries();
     s.slideSplashes = report_.slideSplashes();

@@ -100,13 +100,11 @@ std::string times(int n) { return n == 1 ? "once" : n == 2 ? "twice" : std::to_s
 
 }  // namespace
 
-std::vector<std::string> describeActivities(const RunReport& r, const pf::Json& places) {
-    std::vector<std::string> out;
-    std::vector<std::string> moves;
-    size_t climbAt = std::string::npos;
+Activities describeActivities(const RunReport& r, const pf::Json& places) {
+    Activities out;
     for (const std::string& state : r.statesVisited()) {
         if (const Phrase* m = find(kClimbMoves, state)) {
-            add(moves, m->words);
+            add(out.climbMoves, m->words);
             continue;
         }
         const Phrase* p = find(kDeeds, state);
@@ -116,13 +114,7 @@ std::vector<std::string> describeActivities(const RunReport& r, const pf::Json& 
             const std::string place = placeName(r.placeOf(state), places);
             if (!place.empty()) words += (*p->where ? std::string(" ") + p->where : std::string()) + " " + place;
         }
-        if (state == "anim:Climbing") climbAt = out.size();
-        add(out, words);
-    }
-    if (!moves.empty() && climbAt != std::string::npos) {
-        std::string detail;
-        for (const std::string& m : moves) detail += (detail.empty() ? "" : ", ") + m;
-        out[climbAt] += " (" + detail + ")";
+        add(out.deeds, words);
     }
     return out;
 }
@@ -156,6 +148,7 @@ void printSummary(std::ostream& out, const Summary& s, bool withState) {
         << (s.frames == 1 ? " frame" : " frames") << "\n";
     if (s.hero) {
         wrapped(out, "The hero:", s.activities.empty() ? std::vector<std::string>{"stood still"} : s.activities);
+        if (!s.climbMoves.empty()) wrapped(out, "Climbing:", s.climbMoves);
         std::string water = s.waterEntries ? ", into the water " + times(s.waterEntries) : std::string();
         out << "Distance:     " << seconds(s.heroDistance) << " m" << water << "\n";
     } else if (s.bodies) {

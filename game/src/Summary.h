@@ -30,6 +30,7 @@ struct Summary {
     bool hero = false;
     std::vector<std::string> statesVisited;
     std::vector<std::string> activities;  // "balanced on the balance beam", in the order done
+    std::vector<std::string> climbMoves;  // what the climbing consisted of: "hung from the edge", ...
     double heroDistance = 0;
     int waterEntries = 0;
     int bodiesAfloat = 0;
@@ -43,10 +44,15 @@ struct Summary {
 
 std::string stateFingerprint(pf::World& w);
 
-// What the hero did, in order, each with the place it happened when the level names that place.
-// `places` is the level's settings "places": object names to what players call them
-// ({"Beam": "the balance beam"}); unnamed places are left out rather than shown as object names.
-std::vector<std::string> describeActivities(const RunReport& r, const pf::Json& places);
+// What the hero did, in order, each with the place it happened when the level names that place,
+// and the moves its climbing was made of. `places` is the level's settings "places": object names
+// to what players call them ({"Beam": "the balance beam"}); unnamed places are left out rather
+// than shown as object names.
+struct Activities {
+    std::vector<std::string> deeds;
+    std::vector<std::string> climbMoves;
+};
+Activities describeActivities(const RunReport& r, const pf::Json& places);
 
 // With `withState`, a last line gives the state fingerprint.
 void printSummary(std::ostream& out, const Summary& s, bool withState = false);

@@ -117,7 +117,8 @@ TEST_F(GameWaterpark, AutopilotRunWalksBalancesClimbsSwimsAndTheCratesFloat) {
 
     const std::string text = summaryText(s);
     for (const char* words : {"Water Park: 20.0 s played, 1200 frames", "slashed with the sword",
-                              "balanced on the balance beam", "climbed the ledge (", "pulled up over the top",
+                              "balanced on the balance beam", "climbed the ledge,", "Climbing:     jumped up to the edge",
+                              "pulled up over the top",
                               "swam in the pool", "into the water once", "Crates:       3 of 3 afloat",
                               "Slide:        1 crate came down the slide and splashed"})
         EXPECT_NE(text.find(words), std::string::npos) << words << " in\n" << text;
