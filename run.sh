@@ -5,13 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 
-install=1
-[ "${WP_NO_INSTALL:-0}" = "1" ] && install=0
-args=()
-for a in "$@"; do
-  if [ "$a" = "--no-install" ]; then install=0; else args+=("$a"); fi
-done
-[ "$install" = 1 ] && "$root/scripts/install-deps.sh"
+source "$root/scripts/check-packages.sh" "$@"
 
 mkdir -p "$root/build/release"
 log="$root/build/release/build.log"
