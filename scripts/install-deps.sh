@@ -12,6 +12,7 @@ packages=(
   libopenal-dev libopenal1
   libsdl2-dev
   libimgui-dev libfreetype-dev fonts-dejavu-core
+  libenet-dev
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -9,6 +9,7 @@
 
 #include "game/src/Autopilot.h"
 #include "game/src/Console.h"
+#include "flow/SampleContent.h"
 #include "game/src/TriggerCounter.h"
 #include "platform/Files.h"
 #include "platform/Input.h"
@@ -19,6 +20,7 @@
 #include "platform/SceneFile.h"
 #include "platform/Scenes.h"
 #include "platform/WavFile.h"
+#include "vehicles/VehicleContent.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
 
@@ -51,6 +53,8 @@ void loadContent(pf::World& world) {
     pf::registerWavFolder(world.audio(), WP_SOUND_DIR);
 #endif
     scenes.registerTemplateFolder("templates");
+    flow::registerSampleContent(world);
+    vehicles::registerVehicleContent(world);
 #ifdef WP_HERO_TEMPLATE_DIR
     // The hero with its clip curves, built from this source tree's template: only when the game
     // runs on that tree's content, so another content folder keeps its own hero.
@@ -155,6 +159,7 @@ Summary Session::run() {
         world_.frame(kFrameTime);
         ++frames_;
         report_.observe(world_);
+        samples_.observe(world_);
         if (recorder_) recorder_->capture(world_.input(), frames_);
         const double wait = presenter_->afterFrame();
         if (console_) console_->progress(world_.scenes().loadedLevelName(), world_.time.unscaledTime, total);
@@ -216,6 +221,8 @@ Summary Session::summarise() {
     const RunReport::Afloat afloat = RunReport::bodiesAfloat(world_);
     s.bodiesAfloat = afloat.afloat;
     s.buoyantBodies = afloat.buoyant;
+    s.races = SampleReport::races(world_);
+    s.showcaseStates = samples_.showcaseStates();
     s.state = stateFingerprint(world_);
     return s;
 }

@@ -11,6 +11,7 @@
 #include "game/src/Presenter.h"
 #include "game/src/Recorder.h"
 #include "game/src/RunReport.h"
+#include "game/src/SampleReport.h"
 #include "game/src/Summary.h"
 #include "platform/World.h"
 
@@ -57,6 +58,7 @@ private:
     std::string recordedState_;  // a replay's recording ended so; checked when it ran as recorded
     long frames_ = 0;
     RunReport report_;
+    SampleReport samples_;
     std::string error_;
     int exitCode_ = kExitFailed;
 };

@@ -1,5 +1,6 @@
 #include "game/src/Summary.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iomanip>
@@ -160,6 +161,32 @@ void printSummary(std::ostream& out, const Summary& s, bool withState) {
         out << "Slide:        " << s.slideSplashes << (s.slideSplashes == 1 ? " crate" : " crates")
             << " came down the slide and splashed\n";
     if (s.buoyantBodies) out << "Crates:       " << s.bodiesAfloat << " of " << s.buoyantBodies << " afloat\n";
+    for (const VehicleRace& r : s.races) {
+        std::ostringstream line;
+        line << std::fixed << r.name << ": " << r.laps << (r.laps == 1 ? " lap" : " laps") << ", ";
+        if (r.bestLapTime < 0) line << "no lap finished";
+        else line << "best lap " << std::setprecision(2) << r.bestLapTime << " s";
+        line << ", top speed " << std::setprecision(1) << r.topSpeed << " km/h, skidded " << r.skidTime << " s";
+        if (r.respawns) line << ", put back on the road " << times(r.respawns);
+        out << "Race:         " << line.str() << "\n";
+    }
+    if (!s.showcaseStates.empty()) {
+        // "creature:OrcWrrior" and its kind-mates become "creatures OrcWrrior, GoblinWizard".
+        std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
+        for (const std::string& state : s.showcaseStates) {
+            const size_t colon = state.find(':');
+            const std::string kind = colon == std::string::npos ? "" : state.substr(0, colon);
+            auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
+            if (it == kinds.end()) it = kinds.insert(kinds.end(), {kind, {}});
+            it->second.push_back(colon == std::string::npos ? state : state.substr(colon + 1));
+        }
+        std::vector<std::string> items;
+        for (const auto& [kind, names] : kinds)
+            for (size_t i = 0; i < names.size(); ++i)
+                items.push_back((i == 0 && !kind.empty() ? kind + "s " : std::string()) + names[i] +
+                                (i + 1 == names.size() && &kind != &kinds.back().first ? ";" : ""));
+        wrapped(out, "Showcase:", items);
+    }
     for (size_t i = 0; i < s.screenshots.size(); ++i)
         out << (i == 0 ? "Screenshots:  " : "              ") << s.screenshots[i] << "\n";
     if (withState && !s.state.empty()) out << "State:        " << s.state << "\n";

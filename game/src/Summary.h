@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/src/SampleReport.h"
 #include "platform/ClassInfo.h"
 
 namespace pf {
@@ -36,6 +37,9 @@ struct Summary {
     int bodiesAfloat = 0;
     int buoyantBodies = 0;
     int slideSplashes = 0;
+    // The sample levels (see SampleReport); empty elsewhere.
+    std::vector<VehicleRace> races;
+    std::vector<std::string> showcaseStates;  // "creature:OrcWrrior", "clip:walk", ...
     std::vector<std::string> screenshots;  // paths, in the order written
     // A fingerprint of where everything ended (every object's pose, every body's velocity): two
     // runs that repeat each other end with the same one.

@@ -53,7 +53,7 @@ TEST_F(GameLevels, EveryLevelFileIsListedAndBuildsCleanly) {
 }
 
 TEST_F(GameLevels, EscapePausesEveryPlayableLevelAndF1ShowsTheControls) {
-    for (const char* name : {"waterpark", "demo", "hero_yard", "climb_yard"}) {
+    for (const char* name : {"waterpark", "demo", "hero_yard", "climb_yard", "CarTrack", "KartRoad", "Showcase"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(load(name));
         w.frames(3, 1.0 / 60, 1);
