@@ -1,6 +1,7 @@
-// libFuzzer target for the game's command line: arguments split from the input at NUL bytes
-// and line breaks. Whatever comes in, the parser either accepts values inside their documented
-// ranges or refuses with one line naming the problem; it never reads a value it then misuses.
+// libFuzzer target for the game's command line: arguments split from the input at NUL bytes and
+// line breaks. Whatever comes in, the parser either accepts values inside their documented ranges
+// or refuses with one line naming the problem; it never reads a value it then misuses.
+// Seeds: fuzz/corpus/options. Needs only game/src/Options.cpp.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
