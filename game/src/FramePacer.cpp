@@ -10,6 +10,8 @@ FramePacer::FramePacer(double frameTime, Clock clock) : frameTime_(frameTime), c
 FramePacer::Step FramePacer::afterFrame(double gameSeconds) {
     const double now = clock_();
     if (start_ < 0) start_ = now - gameSeconds;
+    if (presentedLast_ && lastCall_ >= 0) presentCost_ = now - lastCall_;
+    lastCall_ = now;
     double wall = now - start_ - lost_;
     if (wall - gameSeconds > kMaxLag) {
         // Not even the simulation keeps up: give up the debt beyond the lag, rather than racing
@@ -19,7 +21,9 @@ FramePacer::Step FramePacer::afterFrame(double gameSeconds) {
     }
     Step s;
     const bool behind = wall - gameSeconds > frameTime_;
-    s.present = !behind || lastPresent_ < 0 || now - lastPresent_ >= kMaxPresentGap;
+    const double gap = std::max(kMaxPresentGap, 3 * presentCost_);
+    s.present = !behind || lastPresent_ < 0 || now - lastPresent_ >= gap;
+    presentedLast_ = s.present;
     if (s.present) {
         lastPresent_ = now;
         if (firstPresent_ < 0) firstPresent_ = now;

@@ -28,7 +28,8 @@ public:
     // True once frames have been skipped to keep up (so it can be said once).
     bool catchingUp() const { return skipped_ > 0; }
 
-    // Drawing at least this often keeps the picture alive even while catching up.
+    // Drawing at least this often keeps the picture alive even while catching up, unless one
+    // picture costs more than a third of that: then a third of the time at most goes to drawing.
     static constexpr double kMaxPresentGap = 0.25;
     // Behind by more than this, the simulation itself is too slow; the rest is dropped.
     static constexpr double kMaxLag = 0.5;
@@ -38,6 +39,9 @@ private:
     Clock clock_;
     double start_ = -1;
     double lastPresent_ = -1;
+    double lastCall_ = -1;
+    double presentCost_ = 0;  // measured: from the frame that was drawn to the next call
+    bool presentedLast_ = false;
     double lost_ = 0;
     long presents_ = 0;
     long skipped_ = 0;

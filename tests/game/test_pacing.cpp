@@ -66,6 +66,14 @@ TEST(GamePacing, ASlowScreenDrawsFewerFramesButKeepsRealTime) {
     EXPECT_LT(o.presents, long(o.wall * 40)) << "fewer pictures than frames";
 }
 
+TEST(GamePacing, AScreenSlowerThanTheLongestGapStillKeepsRealTime) {
+    // A third of a second a picture: drawing may take a third of the time, no more.
+    const Outcome o = play({0.0005, 0.33});
+    EXPECT_NEAR(o.game, o.wall, 0.4);
+    EXPECT_LT(o.lost, 0.1) << "the simulation alone keeps up, so no game time is given up";
+    EXPECT_GE(o.presents, 4);
+}
+
 TEST(GamePacing, AMachineTooSlowToSimulateFallsBehindByNoMoreThanTheLag) {
     const Outcome o = play({0.030, 0.030});  // 30 ms a frame before any drawing: half speed at best
     EXPECT_GT(o.lost, 1.0);
