@@ -6,12 +6,15 @@
 #include "flow/ButtonInterface.h"
 #include "flow/CBload.h"
 #include "flow/CamControl.h"
+#include "flow/ControlsHelp.h"
 #include "flow/CrocodileC.h"
 #include "flow/EnemyAI.h"
 #include "flow/ExitGame.h"
 #include "flow/Fighter.h"
+#include "flow/LoadingScreen.h"
 #include "flow/MainMenu.h"
 #include "flow/MenuButton.h"
+#include "flow/MenuScreen.h"
 #include "flow/Mob.h"
 #include "flow/MoveCloud.h"
 #include "flow/MuzzleFlashAnimate.h"
@@ -95,6 +98,9 @@ void registerClasses() {
     pf::registerClass<sharpanimation>("sharpanimation");
     pf::registerClass<wpcontrol>("wpcontrol");
     pf::registerClass<wpgroup>("wpgroup");
+    pf::registerClass<LoadingScreen>("LoadingScreen");
+    pf::registerClass<MenuScreen>("MenuScreen");
+    pf::registerClass<ControlsHelp>("ControlsHelp");
 }
 
 }  // namespace flow
