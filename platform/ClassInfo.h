@@ -26,10 +26,12 @@
 //       pf::registerClass<Sub>("Sub", "Patrol");         // a subclass that extends a registered base
 //   }
 //
-// The executable and each test program call the registerClasses() of the rooms they run before
-// loading anything; calling it again changes nothing. Nothing registers itself from a static
-// initialiser (the linker may drop a library nobody calls into), and a component whose class
-// has describe() but is missing from its room's list fails the source layout test.
+// The executable, each test program (its main.cpp) and each benchmark call the registerClasses()
+// of the rooms they run before loading anything; every World registers the engine's own when it
+// is made. Calling it again changes nothing. A class a test defines for itself is registered by
+// that test (pf::registerClass in its fixture). Nothing registers itself from a static
+// initialiser (the link drops a library nobody calls into): PF_COMPONENT stops the build, and a
+// class with describe() missing from its room's list fails tests_layout.
 #include <functional>
 #include <map>
 #include <memory>
