@@ -375,13 +375,14 @@ const ClassInfo& registerClass(std::string name, std::string baseName = {}) {
     ClassInfo& info = classes::add(std::move(name), typeid(T));
     info.baseName = std::move(baseName);
     info.phases = phasesOf<T>();
-    std::unique_ptr<T> probe;
+    // The defaults come from a probe made the way scenes make components.
+    std::unique_ptr<Component> probe;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
         info.create = [] { return std::unique_ptr<Component>(new T()); };
-        probe = std::make_unique<T>();
+        probe = info.create();
     }
     if constexpr (requires(ClassBuilder<T>& b) { T::describe(b); }) {
-        ClassBuilder<T> b(info, probe.get());
+        ClassBuilder<T> b(info, static_cast<const T*>(probe.get()));
         T::describe(b);
     }
     return info;
