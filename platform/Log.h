@@ -1,5 +1,6 @@
 #pragma once
-// The engine log: info, warning, error. Tests capture what was written.
+// The engine log: info, warning, error. Tests capture what was written. Safe to call from any
+// thread (the background worker logs too).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,8 @@ void warning(std::string_view text);
 void error(std::string_view text);
 void write(LogLevel level, std::string_view text);
 
-// Everything logged since the last clear (kept in memory, bounded).
-const std::vector<LogEntry>& entries();
+// A copy of everything logged since the last clear (kept in memory, bounded).
+std::vector<LogEntry> entries();
 void clear();
 bool contains(std::string_view text);
 size_t count(std::string_view text);

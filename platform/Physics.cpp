@@ -1029,7 +1029,7 @@ void PhysicsImpl::deliver() {
                 }
         }
         comps.clear();
-        for (auto& c : o->components()) comps.emplace_back(c.get());
+        o->componentsInRankOrder(comps);
         for (auto& r : comps) {
             Component* c = r.get();
             if (!c || c->destroyRequested()) continue;
