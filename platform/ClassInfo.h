@@ -61,11 +61,15 @@ enum Phase : uint32_t {
     PhaseGUI = 1u << 3,
 };
 
+class CloneContext;
+
 struct FieldInfo {
     std::string name;
     std::string type;  // readable type name ("float", "Vec3", "Ref<GameObject>", ...)
     std::function<void(Component&, const Json&, ReadContext&)> read;
     std::function<Json(const Component&)> write;
+    // From an original component to its clone (platform/detail/FieldClone.h).
+    std::function<void(Component& to, const Component& from, CloneContext&)> copy;
     Json defaultValue;
 };
 
@@ -293,6 +297,10 @@ struct FieldCodec<AnimationCurve> {
 
 #undef PF_EXPECT
 
+}  // namespace pf
+#include "platform/detail/FieldClone.h"
+namespace pf {
+
 // ---- class builder -------------------------------------------------------------------
 namespace detail {
 template <class A>
@@ -314,6 +322,9 @@ public:
             FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
         };
         f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
+        f.copy = [member](Component& to, const Component& from, CloneContext& ctx) {
+            cloneField(static_cast<T&>(to).*member, static_cast<const T&>(from).*member, ctx);
+        };
         if (probe_) f.defaultValue = FieldCodec<M>::write(probe_->*member);
         info_.fields.push_back(std::move(f));
         return *this;

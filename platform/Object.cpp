@@ -38,6 +38,12 @@ void Transform::setLocalScale(const Vec3& s) {
     localScale_ = s;
     changed();
 }
+void Transform::setLocalPose(const Transform& from) {
+    localPosition_ = from.localPosition_;
+    localRotation_ = from.localRotation_;
+    localScale_ = from.localScale_;
+    changed();
+}
 Vec3 Transform::localEulerAngles() const { return pf::eulerAngles(localRotation_); }
 void Transform::setLocalEulerAngles(const Vec3& e) { setLocalRotation(euler(e)); }
 
@@ -317,8 +323,18 @@ Component* GameObject::addComponent(std::string_view className) {
         log::error("Can't add component '" + std::string(className) + "' because no such class exists");
         return nullptr;
     }
-    auto c = info->create();
+    return addComponent(*info);
+}
+
+Component* GameObject::addComponent(const ClassInfo& info) {
+    if (!info.create) {
+        log::error("Can't add component '" + info.name + "' because the class is abstract");
+        return nullptr;
+    }
+    auto c = info.create();
     Component* raw = c.get();
+    // The description is known already: spare the first classInfo() its type lookup.
+    raw->class_ = &info;
     addExisting(std::move(c));
     return raw;
 }

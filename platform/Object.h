@@ -34,6 +34,8 @@ public:
     void setLocalScale(const Vec3& s);
     Vec3 localEulerAngles() const;
     void setLocalEulerAngles(const Vec3& e);
+    // Position, rotation and scale of another transform, bit for bit.
+    void setLocalPose(const Transform& from);
 
     // World pose.
     Vec3 position() const;
@@ -142,6 +144,8 @@ public:
     T* addComponent(Args&&... args);
     // By registered class name; null (and an error logged) when unknown.
     Component* addComponent(std::string_view className);
+    // By class description; null (and an error logged) for an abstract class.
+    Component* addComponent(const ClassInfo& info);
 
     template <class T>
     T* getComponent() const;

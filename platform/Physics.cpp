@@ -253,7 +253,11 @@ void PhysicsImpl::removeBody(BodyState& b) {
     b.triggers.clear();
     for (ColliderState* c : orphans) {
         c->body = nullptr;
-        assign(*c);
+        // A collider dying with its body leaves with it instead of standing alone for a moment.
+        if (c->gameObject().destroyRequested())
+            detach(*c);
+        else
+            assign(*c);
     }
 }
 

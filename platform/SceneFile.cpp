@@ -507,6 +507,7 @@ bool SceneBuilder::finish() {
         Context ctx(*this, *t.scope);
         try {
             t.field->read(*c, *t.value, ctx);
+            fieldsRead.emplace_back(c, t.field);
         } catch (const FieldError& e) {
             error(*t.scope, t.objectPath, t.type, t.field->name, e.what());
         } catch (const std::exception& e) {

@@ -131,6 +131,8 @@ public:
     std::string sceneName;
     std::vector<std::pair<int, int>> layerMatrix;
     Json settings;
+    // Every field finish() read, in order (templates compile from it).
+    std::vector<std::pair<Component*, const FieldInfo*>> fieldsRead;
 
 private:
     struct Scope {

@@ -118,11 +118,15 @@ public:
     std::vector<std::string> templateNames() const;
     void unregisterTemplate(std::string_view name);
     // A built, never-woken copy of the template (inactive, kept across loads) for reading its
-    // components and fields; null when unknown or broken.
+    // components and fields; null when unknown or broken. Instances are cloned from it: it must
+    // not be changed.
     GameObject* templatePrototype(const TemplateRef& t);
 
     // A clone named template name + "(Clone)"; with a pose, position and rotation are world
     // space (under the parent if given). Null (and logged) when the template is unknown or broken.
+    // The file is parsed and built once; instances copy that build (poses, flags and the fields
+    // the file sets), unless a field points outside the template, which is then read from the
+    // file each time.
     GameObject* instantiate(const TemplateRef& t);
     GameObject* instantiate(const TemplateRef& t, const Vec3& position, const Quat& rotation,
                             GameObject* parent = nullptr);
@@ -198,7 +202,14 @@ private:
     void ensureRegistry() const;
     void applyRequest(const Request& r);
     GameObject* instantiateImpl(std::string_view templateName, const Vec3* position, const Quat* rotation,
-                                GameObject* parent, bool prototype);
+                                GameObject* parent);
+    // Builds a template from its file: as a prototype (never woken, under the holder) or as an
+    // instance. `quiet` keeps a failed build out of the log (it is retried and reported).
+    GameObject* build(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent, bool prototype,
+                      bool quiet);
+    GameObject* placeClone(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent);
+    // Templates may contain one another: any change to the set rebuilds every prototype.
+    void forgetPrototypes();
     GameObject* templatesHolder();
 
     World& world_;

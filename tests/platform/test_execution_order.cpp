@@ -96,13 +96,24 @@ class Counted : public pf::Component {
 public:
     int id = 0;
     void update() override { trace.push_back(std::to_string(id)); }
+    void lateUpdate() override { ++lates; }  // a second phase list with holes of its own
+    int lates = 0;
 };
+PF_COMPONENT(Counted)
 
-// Frame updates after removals in every position, and a component that starts late but was
+class UpdateOnly : public pf::Component {
+public:
+    void update() override { trace.push_back("u"); }
+};
+PF_COMPONENT(UpdateOnly)
+
+// Frame updates after removals in every position, and components that start late but were
 // made early, keep creation order.
 TEST(ExecutionOrder, PhaseListsKeepCreationOrderThroughRemovalsAndLateStarts) {
     trace.clear();
     wpt::TestWorld w;
+    auto* early = w.object("Early")->addComponent<UpdateOnly>();
+    early->setEnabled(false);
     std::vector<pf::GameObject*> objs;
     std::vector<Counted*> comps;
     for (int i = 0; i < 12; ++i) {
@@ -118,14 +129,17 @@ TEST(ExecutionOrder, PhaseListsKeepCreationOrderThroughRemovalsAndLateStarts) {
     w->destroy(comps[7]);
     w.frame();
     w->destroyImmediate(objs[3]);
+    // Both start in the next frame, each joining its lists in the middle.
+    early->setEnabled(true);
     comps[4]->setEnabled(true);
     trace.clear();
     w.frame();
-    EXPECT_EQ(trace, (std::vector<std::string>{"1", "2", "4", "5", "8", "9", "10"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"u", "1", "2", "4", "5", "8", "9", "10"}));
     std::vector<std::string> names;
     for (pf::GameObject* o : w->objects()) names.push_back(o->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"O1", "O2", "O4", "O5", "O7", "O8", "O9", "O10"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Early", "O1", "O2", "O4", "O5", "O7", "O8", "O9", "O10"}));
     EXPECT_EQ(w->find("O7")->components().size(), 0u);
+    EXPECT_EQ(comps[4]->lates, 1);
 }
 
 // A long frame never runs more than maximumDeltaTime of game time, whatever the time scale.
