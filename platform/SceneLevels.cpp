@@ -129,11 +129,16 @@ void Scenes::addLevelJson(std::string name, const Json& doc) {
         log::error("A level needs a name");
         return;
     }
+    if (!jsonWithinDepth(doc)) {
+        log::error("Level \"" + name + "\": lists and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+                   " levels; not added");
+        return;
+    }
     Json d = doc;
     if (d.is_string()) {
         std::string err;
         Json parsed;
-        if (!parseJson(d.get<std::string>(), "level \"" + name + "\"", parsed, err)) {
+        if (!parseSceneText(d.get<std::string>(), "level \"" + name + "\"", "", parsed, err)) {
             log::error(err);
             return;
         }
@@ -231,7 +236,7 @@ void Scenes::applyRequest(const Request& r) {
     if (!doc) {
         auto d = std::make_shared<Json>();
         std::string err;
-        if (!readJsonFile(resolvePath(entry.file), source, *d, err)) {
+        if (!readSceneFile(resolvePath(entry.file), source, "", *d, err)) {
             log::error(err);
             log::error("Level \"" + entry.name + "\" not loaded; the current level stays");
             return finish(true);

@@ -15,11 +15,16 @@ namespace fs = std::filesystem;
 // ---- templates ------------------------------------------------------------------------
 
 bool Scenes::registerTemplate(std::string name, const Json& root, std::string sourceName) {
+    if (!jsonWithinDepth(root)) {
+        log::error(sourceName + ": lists and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+                   " levels; the template is not registered");
+        return false;
+    }
     Json doc = root;
     if (doc.is_string()) {
         std::string err;
         Json parsed;
-        if (!parseJson(doc.get<std::string>(), sourceName, parsed, err)) {
+        if (!parseSceneText(doc.get<std::string>(), sourceName, name, parsed, err)) {
             log::error(err);
             return false;
         }
@@ -72,7 +77,7 @@ int Scenes::registerTemplateFolder(const fs::path& folder) {
         }
         Json doc;
         std::string err;
-        if (!readJsonFile(f, source, doc, err)) {
+        if (!readSceneFile(f, source, name, doc, err)) {
             log::error(err);
             continue;
         }
@@ -126,13 +131,13 @@ GameObject* Scenes::templatePrototype(const TemplateRef& ref) {
     Template& t = *it->second;
     if (GameObject* p = t.prototype.get()) return p;
     if (t.prototypeFailed) return nullptr;
-    GameObject* p = build(t, nullptr, nullptr, nullptr, true, false);
+    GameObject* p = build(t, nullptr, nullptr, nullptr, true);
     t.prototypeFailed = p == nullptr;
     return p;
 }
 
 GameObject* Scenes::build(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent,
-                          bool prototype, bool quiet) {
+                          bool prototype) {
     GameObject* holder = prototype ? templatesHolder() : nullptr;
     Ref<GameObject> made;
     {
@@ -140,7 +145,7 @@ GameObject* Scenes::build(Template& t, const Vec3* position, const Quat* rotatio
         b.excludeFromLookup({holder_});
         GameObject* r = b.buildTemplate(t.source, prototype ? t.name : t.name + "(Clone)");
         if (!b.finish() || !r) {
-            if (!quiet) detail::logBuildErrors(b, "Cannot instantiate \"" + t.name + "\": the template has errors");
+            detail::logBuildErrors(b, "Cannot instantiate \"" + t.name + "\": the template has errors");
             return nullptr;
         }
         if (prototype) {
@@ -160,12 +165,9 @@ GameObject* Scenes::build(Template& t, const Vec3* position, const Quat* rotatio
     return made.get();
 }
 
-GameObject* Scenes::placeClone(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent) {
-    if (t.buildEachTime) return nullptr;
-    if (!t.prototype.get()) {
-        t.compiled.reset();
-        if (!build(t, nullptr, nullptr, nullptr, true, true)) return nullptr;  // the file build reports it
-    }
+GameObject* Scenes::placeClone(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent,
+                              bool& cloned) {
+    cloned = false;
     if (!t.compiled || !t.compiled->valid()) return nullptr;
     std::vector<GameObject*> made;
     world_.beginLoading();
@@ -174,6 +176,7 @@ GameObject* Scenes::placeClone(Template& t, const Vec3* position, const Quat* ro
         t.buildEachTime = true;
         return nullptr;
     }
+    cloned = true;
     GameObject* r = made.front();
     if (parent) r->transform().setParent(&parent->transform(), false);
     if (position) r->transform().setPosition(*position);
@@ -181,7 +184,7 @@ GameObject* Scenes::placeClone(Template& t, const Vec3* position, const Quat* ro
     world_.endLoading();
     Ref<GameObject> root = r;
     world_.awakeLoaded(made);
-    return root.get();
+    return root.get();  // none when it destroyed itself while waking
 }
 
 GameObject* Scenes::instantiateImpl(std::string_view templateName, const Vec3* position, const Quat* rotation,
@@ -193,10 +196,13 @@ GameObject* Scenes::instantiateImpl(std::string_view templateName, const Vec3* p
     }
     Template& t = *it->second;
     if (!t.buildEachTime) {
-        if (GameObject* r = placeClone(t, position, rotation, parent)) return r;
-        if (!t.buildEachTime && t.compiled && t.compiled->valid()) return nullptr;  // woke and died at once
+        // The first instance builds the prototype; a broken file is reported there.
+        if (!t.prototype.get() && !build(t, nullptr, nullptr, nullptr, true)) return nullptr;
+        bool cloned = false;
+        GameObject* r = placeClone(t, position, rotation, parent, cloned);
+        if (cloned) return r;
     }
-    return build(t, position, rotation, parent, false, false);
+    return build(t, position, rotation, parent, false);
 }
 
 GameObject* Scenes::instantiate(const TemplateRef& t) { return instantiateImpl(t.name, nullptr, nullptr, nullptr); }

@@ -66,6 +66,12 @@ SceneBuilderHooks Scenes::hooksFor(Scenes& s) {
 LoadResult Scenes::loadScene(const Json& doc, std::string_view sourceName) {
     if (doc.is_string()) return loadSceneText(doc.get<std::string>(), sourceName);
     LoadResult r;
+    if (!jsonWithinDepth(doc)) {
+        r.error = std::string(sourceName) + ": lists and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+                  " levels";
+        log::error(r.error);
+        return r;
+    }
     std::vector<Ref<GameObject>> made;
     {
         SceneBuilder b(world_, hooksFor(*this));
@@ -89,7 +95,7 @@ LoadResult Scenes::loadScene(const Json& doc, std::string_view sourceName) {
 LoadResult Scenes::loadSceneText(std::string_view text, std::string_view sourceName) {
     Json doc;
     std::string err;
-    if (!parseJson(text, sourceName, doc, err)) {
+    if (!parseSceneText(text, sourceName, "", doc, err)) {
         log::error(err);
         return {false, err, {}};
     }
@@ -100,7 +106,7 @@ LoadResult Scenes::loadSceneFile(const fs::path& file) {
     Json doc;
     std::string err;
     std::string source = file.generic_string();
-    if (!readJsonFile(resolvePath(file), source, doc, err)) {
+    if (!readSceneFile(resolvePath(file), source, "", doc, err)) {
         log::error(err);
         return {false, err, {}};
     }

@@ -203,11 +203,12 @@ private:
     void applyRequest(const Request& r);
     GameObject* instantiateImpl(std::string_view templateName, const Vec3* position, const Quat* rotation,
                                 GameObject* parent);
-    // Builds a template from its file: as a prototype (never woken, under the holder) or as an
-    // instance. `quiet` keeps a failed build out of the log (it is retried and reported).
-    GameObject* build(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent, bool prototype,
-                      bool quiet);
-    GameObject* placeClone(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent);
+    // Builds a template from its file: as a prototype (never woken, under the holder, compiled
+    // for cloning) or as an instance. Problems are logged.
+    GameObject* build(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent, bool prototype);
+    // An instance cloned from the compiled prototype; `cloned` is false when the template must
+    // be built from its file instead.
+    GameObject* placeClone(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent, bool& cloned);
     // Templates may contain one another: any change to the set rebuilds every prototype.
     void forgetPrototypes();
     GameObject* templatesHolder();
