@@ -378,7 +378,9 @@ void SceneBuilder::applyKeys(GameObject* o, const Json& j, Scope& scope, const s
             error(scope, path, "", "", "unknown key \"" + k + "\" (keys: " + keyList(kObjectKeys) + ")");
             continue;
         }
-        auto keyError = [&](const std::string& m) { error(scope, path, "", "", "key \"" + k + "\": " + m); };
+        // A named copy: clang 14 cannot capture a structured binding.
+        const std::string& key = k;
+        auto keyError = [&](const std::string& m) { error(scope, path, "", "", "key \"" + key + "\": " + m); };
         try {
             if (k == "tag") {
                 if (!v.is_string()) throw FieldError("expected a string, got " + jsonKind(v));

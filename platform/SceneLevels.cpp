@@ -24,6 +24,12 @@ bool Scenes::loadRegistry(const fs::path& file) {
         log::error(err);
         return false;
     }
+    return loadRegistry(doc, source);
+}
+
+bool Scenes::loadRegistry(const Json& doc, std::string_view sourceName) {
+    registryTried_ = true;
+    const std::string source(sourceName);
     const Json* list = &doc;
     const Json* layers = nullptr;
     std::vector<std::string> errors;

@@ -148,6 +148,8 @@ public:
     // Read on first use when nothing was registered. Replaces the current registry; false (and
     // logged, the old registry kept) on any error.
     bool loadRegistry(const std::filesystem::path& file = "levels/levels.json");
+    // The same from a document already read; `sourceName` names it in messages.
+    bool loadRegistry(const Json& doc, std::string_view sourceName);
     void addLevel(std::string name, std::string file);  // next build index
     void addLevelJson(std::string name, const Json& doc);
     void clearLevels();
