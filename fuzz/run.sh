@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every built fuzz target briefly on a seed corpus of the project's own files: the globs on
-# the "// Seeds:" line of each fuzz/fuzz_*.cpp (relative to the source folder). A crash, leak or
+# Runs every built fuzz target briefly on a seed corpus of the project's own files: the files
+# and folders the "// Seeds:" line of each fuzz/fuzz_*.cpp names (globs relative to the source
+# folder). A crash, leak or
 # failed property stops with the target's report and a non-zero exit.
 #   fuzz/run.sh [build folder] [seconds per target]
 set -euo pipefail
@@ -25,9 +26,14 @@ for src in fuzz/fuzz_*.cpp; do
   corpus="$work/$name"
   mkdir -p "$corpus"
   seeds="$(sed -n 's|^// Seeds:||p' "$src" | head -n 1)"
+  # Globs of files or folders; other words on the line are ignored.
   for pattern in $seeds; do
     for f in $pattern; do
-      [ -f "$f" ] && cp "$f" "$corpus/$(echo "$f" | tr '/' '_')"
+      if [ -d "$f" ]; then
+        find "$f" -maxdepth 1 -type f -exec sh -c 'cp "$1" "$2/$(echo "$1" | tr / _)"' _ {} "$corpus" \;
+      elif [ -f "$f" ]; then
+        cp "$f" "$corpus/$(echo "$f" | tr '/' '_')"
+      fi
     done
   done
   echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, ${seconds} s)"

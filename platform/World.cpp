@@ -57,6 +57,7 @@ void WorldState::shutdown() {
         deleteObjects({root});
     }
     systems.clear();
+    shared.clear();
     worker.reset();
     scenes.reset();
     animation.reset();
@@ -145,6 +146,12 @@ Random& World::random() { return s_->random; }
 void World::addSystem(std::unique_ptr<WorldSystem> s) { s_->systems.push_back(std::move(s)); }
 const std::vector<std::unique_ptr<WorldSystem>>& World::systems() const { return s_->systems; }
 bool World::quitRequested() const { return s_->quitRequested; }
+
+std::shared_ptr<void>& World::sharedSlot(std::type_index type) { return s_->shared[type]; }
+void* World::findSharedSlot(std::type_index type) const {
+    auto it = s_->shared.find(type);
+    return it == s_->shared.end() ? nullptr : it->second.get();
+}
 
 const std::vector<GameObject*>& World::objects() const {
     s_->compactObjects();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/Object.h"
@@ -129,6 +130,15 @@ public:
         return nullptr;
     }
 
+    // ---- per-world shared state ----
+    // One T per world, made on first use and destroyed with the world after its objects. What
+    // a component class would otherwise keep in statics (a manager's lists, the local player
+    // record) lives here, so a server world and client worlds in one process never share it.
+    template <class T>
+    T& shared();
+    template <class T>
+    T* findShared() const;
+
     // Application quit: delivers onApplicationQuit, stops the worker and sets the flag the
     // executable reads.
     void quit();
@@ -152,8 +162,21 @@ public:
 
 private:
     friend detail::WorldState& detail::state(World& w);
+    std::shared_ptr<void>& sharedSlot(std::type_index type);
+    void* findSharedSlot(std::type_index type) const;
     std::unique_ptr<detail::WorldState> s_;
 };
+
+template <class T>
+T& World::shared() {
+    auto& slot = sharedSlot(std::type_index(typeid(T)));
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+}
+template <class T>
+T* World::findShared() const {
+    return static_cast<T*>(findSharedSlot(std::type_index(typeid(T))));
+}
 
 template <class T>
 T* World::findComponent() const {

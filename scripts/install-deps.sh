@@ -11,6 +11,7 @@ packages=(
   libopenal-dev libopenal1
   libsdl2-dev
   libimgui-dev libfreetype-dev fonts-dejavu-core
+  libenet-dev
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Object.h"
@@ -121,6 +123,7 @@ public:
 
     // ---- services ----
     std::vector<std::unique_ptr<WorldSystem>> systems;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> shared;  // World::shared<T>()
     Random random;
     bool quitRequested = false;
     std::unique_ptr<Physics> physics;
