@@ -28,6 +28,7 @@ for src in fuzz/fuzz_*.cpp; do
   seeds="$(sed -n 's|^// Seeds:||p' "$src" | head -n 1)"
   # Globs of files or folders; other words on the line are ignored.
   for pattern in $seeds; do
+    pattern="${pattern%[.,;:]}"
     for f in $pattern; do
       if [ -d "$f" ]; then
         find "$f" -maxdepth 1 -type f -exec sh -c 'cp "$1" "$2/$(echo "$1" | tr / _)"' _ {} "$corpus" \;

@@ -8,6 +8,7 @@ namespace {
 std::mutex gMutex;
 std::vector<LogEntry> gEntries;
 bool gEcho = true;
+Sink gSink;
 constexpr size_t kMaxEntries = 100000;
 const char* prefix(LogLevel l) {
     switch (l) {
@@ -23,8 +24,12 @@ void write(LogLevel level, std::string_view text) {
     std::lock_guard lock(gMutex);
     if (gEntries.size() >= kMaxEntries) gEntries.erase(gEntries.begin(), gEntries.begin() + kMaxEntries / 2);
     gEntries.push_back({level, std::string(text)});
+    if (!gEcho) return;
     // One call per line under the lock, so lines from two threads never interleave.
-    if (gEcho) std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
+    if (gSink)
+        gSink(level, text);
+    else
+        std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
 }
 void info(std::string_view t) { write(LogLevel::Info, t); }
 void warning(std::string_view t) { write(LogLevel::Warning, t); }
@@ -48,5 +53,9 @@ size_t count(std::string_view t) {
 void setEcho(bool on) {
     std::lock_guard lock(gMutex);
     gEcho = on;
+}
+void setSink(Sink sink) {
+    std::lock_guard lock(gMutex);
+    gSink = std::move(sink);
 }
 }  // namespace pf::log
