@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/ClassInfo.h"
@@ -17,6 +18,16 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The calls' own cost on their core: thread CPU time, so a busy machine does not inflate it.
+struct CpuClock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+};
 
 class BoltMotion : public pf::Component {
 public:
@@ -59,8 +70,8 @@ double residentMiB() {
 }
 
 // One iteration is one second of 60 frames in which 1,000 bolts are spawned and the bolts of
-// the second before are destroyed; the manual time is the spawn and destroy calls only (the
-// frames, physics steps included, run outside it).
+// the second before are destroyed; the manual time is the CPU time of the spawn and destroy
+// calls only (the frames, physics steps included, run outside it).
 void SpawnAndDestroyProjectiles(benchmark::State& state) {
     pf::log::setEcho(false);
     pf::World w;
@@ -70,25 +81,25 @@ void SpawnAndDestroyProjectiles(benchmark::State& state) {
     std::deque<pf::Ref<pf::GameObject>> live;
     uint64_t spawned = 0;
     double callSeconds = 0, spawnSeconds = 0, frameSeconds = 0;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    auto seconds = [](double a, double b) { return b - a; };
     auto runSecond = [&](double* timed) {
         double inCalls = 0;
         for (int f = 0; f < kFrames; ++f) {
             const int n = kPerSecond * (f + 1) / kFrames - kPerSecond * f / kFrames;
-            auto t0 = Clock::now();
+            double t0 = CpuClock::now();
             for (int i = 0; i < n; ++i, ++spawned) {
                 // Spread over a large volume, heading along +Z.
                 const float x = float(spawned % 97) * 3.f, y = float(spawned % 89) * 3.f;
                 live.emplace_back(w.scenes().instantiate("Bolt", {x, y, 0}, pf::identity()));
             }
-            auto t1 = Clock::now();
+            double t1 = CpuClock::now();
             while (live.size() > size_t(kPerSecond)) {
                 w.destroyImmediate(live.front().get());
                 live.pop_front();
             }
-            auto t2 = Clock::now();
+            double t2 = CpuClock::now();
             w.frame(1.0 / kFrames);
-            frameSeconds += seconds(t2, Clock::now());
+            frameSeconds += seconds(t2, CpuClock::now());
             inCalls += seconds(t0, t2);
             if (timed) spawnSeconds += seconds(t0, t1);
         }

@@ -17,7 +17,6 @@ struct Collision;
 struct ClassInfo;
 namespace detail {
 class WorldState;
-class PhaseList;
 }  // namespace detail
 
 class Component : public Entity {
@@ -81,11 +80,8 @@ private:
     friend class World;
     friend class GameObject;
     friend class detail::WorldState;
-    friend class detail::PhaseList;
+    // What every frame phase reads first stays near the start of the object.
     GameObject* object_ = nullptr;
-    const ClassInfo* class_ = nullptr;
-    uint64_t sequence_ = 0;  // creation order, for stable phase order
-    uint32_t phaseSlot_[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};  // see PhaseList
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -94,6 +90,8 @@ private:
     // Whether teardown must look for its routines and scheduled calls.
     bool ownsRoutines_ = false;
     bool ownsInvokes_ = false;
+    const ClassInfo* class_ = nullptr;
+    uint64_t sequence_ = 0;  // creation order, for stable phase order
 };
 
 }  // namespace pf

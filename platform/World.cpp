@@ -77,6 +77,8 @@ void WorldState::registerEntity(Entity& e) {
         slots.push_back({});
     }
     slots[idx].entity = &e;
+    if (phasePositions.size() < slots.size()) phasePositions.resize(slots.capacity());
+    phasePositions[idx].fill(PhaseList::kNotListed);
     e.world_ = &world;
     e.slot_ = idx;
     e.gen_ = slots[idx].gen;
@@ -111,9 +113,7 @@ void WorldState::compactObjects() const {
 
 }  // namespace detail
 
-Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen) {
-    return detail::state(const_cast<World&>(*w)).resolve(slot, gen);
-}
+Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen) { return w->s_->resolve(slot, gen); }
 
 World* World::current() { return gCurrent; }
 

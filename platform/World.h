@@ -162,6 +162,7 @@ public:
 
 private:
     friend detail::WorldState& detail::state(World& w);
+    friend Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen);
     std::shared_ptr<void>& sharedSlot(std::type_index type);
     void* findSharedSlot(std::type_index type) const;
     std::unique_ptr<detail::WorldState> s_;

@@ -14,7 +14,7 @@ bool runsBefore(const Component* a, const Component* b) {
     return ra != rb ? ra < rb : a->creationOrder() < b->creationOrder();
 }
 
-uint32_t& PhaseList::slotOf(Component* c) const { return c->phaseSlot_[phase_]; }
+uint32_t& PhaseList::slotOf(const Component* c) const { return (*positions_)[c->slotIndex()][size_t(phase_)]; }
 
 void PhaseList::add(Component* c) {
     if (slotOf(c) != kNotListed) return;
@@ -43,9 +43,7 @@ void PhaseList::remove(Component* c) {
     slot = kNotListed;
 }
 
-bool PhaseList::contains(const Component* c) const {
-    return c->phaseSlot_[phase_] != kNotListed;
-}
+bool PhaseList::contains(const Component* c) const { return slotOf(c) != kNotListed; }
 
 void PhaseList::compact() {
     if (holes_ == 0) return;

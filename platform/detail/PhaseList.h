@@ -1,7 +1,9 @@
 #pragma once
-// One frame phase's components in execution order (rank, then creation order). Each component
-// remembers its position, so removing it leaves a hole in O(1); holes are swept when the list
-// is compacted (at the end of the frame).
+// One frame phase's components in execution order (rank, then creation order). The world keeps
+// each component's position in every list (by its handle slot, so components stay small), so
+// removing one leaves a hole in O(1); holes are swept when the list is compacted (at the end of
+// the frame).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,11 +18,14 @@ namespace pf::detail {
 bool runsBefore(const Component* a, const Component* b);
 int rankOf(const Component* c);
 
+// Per handle slot, the position in each of the four phase lists.
+using PhasePositions = std::vector<std::array<uint32_t, 4>>;
+
 class PhaseList {
 public:
     static constexpr uint32_t kNotListed = UINT32_MAX;
 
-    explicit PhaseList(int phase) : phase_(phase) {}
+    PhaseList(int phase, PhasePositions& positions) : phase_(phase), positions_(&positions) {}
 
     void add(Component* c);
     void remove(Component* c);
@@ -37,9 +42,10 @@ public:
     }
 
 private:
-    uint32_t& slotOf(Component* c) const;
+    uint32_t& slotOf(const Component* c) const;
     void renumber(size_t from);
     int phase_;
+    PhasePositions* positions_;
     std::vector<Component*> items_;
     size_t holes_ = 0;
 };

@@ -63,7 +63,9 @@ public:
     int loading = 0;
     uint64_t sequence = 0;
     std::vector<Ref<Component>> startQueue;
-    PhaseList updateList{0}, fixedList{1}, lateList{2}, guiList{3};
+    PhasePositions phasePositions;  // by handle slot, next to `slots`
+    PhaseList updateList{0, phasePositions}, fixedList{1, phasePositions}, lateList{2, phasePositions},
+        guiList{3, phasePositions};
     void componentAdded(Component& c);
     void componentEnabledChanged(Component& c);
     // Objects whose active-in-hierarchy flag just changed, all in the same direction.
