@@ -1,5 +1,5 @@
 // Level files: built into a world of every room's components, run for a few frames, torn down.
-// Seeds: game/levels/*.json tests/platform/data/levels/*.json tests/platform/data/scenes/*.json
+// Seeds: fuzz/corpus/level game/levels/*.json tests/platform/data/levels/*.json tests/platform/data/scenes/*.json
 #include <string>
 
 #include "FuzzCommon.h"

@@ -1,6 +1,7 @@
 // Water preset files: every line is split, parsed and formatted; rewriting the lines must give
 // back every line, and formatting what a well-formed line holds is stable (blank slots are
 // written as zero, so the first formatting may differ from the line read).
+// Links: water
 // Seeds: game/water/presets/*.txt game/assets/text/UNDARA_PRESET_*.txt tests/water/data/UNDARA_PRESET_*.txt
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Template files: up to four templates from one input (separated by a line "#"), so that
 // templates can contain one another; each is instantiated twice and the world runs a frame.
-// Seeds: game/templates/*.json tests/platform/data/templates/*.json tests/platform/data/templates/props/*.json
+// Seeds: fuzz/corpus/template game/templates/*.json tests/platform/data/templates/*.json tests/platform/data/templates/props/*.json
 #include <string>
 #include <vector>
 
