@@ -22,16 +22,23 @@ constexpr double kDeadlineEps = 1e-6;
 
 namespace detail {
 
-void WorldState::runPhase(PhaseList& list, uint32_t phase) {
-    list.forEach([phase](Component* c) {
-        if (!c->enabled() || !c->gameObject().activeInHierarchy()) return;
-        switch (phase) {
-            case PhaseUpdate: c->update(); break;
-            case PhaseFixedUpdate: c->fixedUpdate(); break;
-            case PhaseLateUpdate: c->lateUpdate(); break;
-            default: c->onGUI(); break;
-        }
+namespace {
+// One loop per phase, so the call to make is known outside the loop.
+template <void (Component::*Call)()>
+void callEach(const PhaseList& list) {
+    list.forEach([](Component* c) {
+        if (c->enabled() && c->gameObject().activeInHierarchy()) (c->*Call)();
     });
+}
+}  // namespace
+
+void WorldState::runPhase(PhaseList& list, uint32_t phase) {
+    switch (phase) {
+        case PhaseUpdate: callEach<&Component::update>(list); break;
+        case PhaseFixedUpdate: callEach<&Component::fixedUpdate>(list); break;
+        case PhaseLateUpdate: callEach<&Component::lateUpdate>(list); break;
+        default: callEach<&Component::onGUI>(list); break;
+    }
 }
 
 void WorldState::physicsStep() {
