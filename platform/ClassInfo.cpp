@@ -1,8 +1,11 @@
 #include "platform/ClassInfo.h"
 
+#include <cmath>
+#include <cstdio>
 #include <typeindex>
 #include <unordered_map>
 
+#include "platform/DataLimits.h"
 #include "platform/Log.h"
 
 namespace pf {
@@ -124,14 +127,23 @@ std::string jsonKind(const Json& j) {
     }
 }
 
+double checkedNumber(double d) {
+    if (!std::isfinite(d)) throw FieldError("number is not finite");
+    if (std::abs(d) > kMaxDataMagnitude) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", d);
+        throw FieldError(std::string("number ") + text + " is out of range (at most " + std::to_string(int64_t(kMaxDataMagnitude)) +
+                         " either way)");
+    }
+    return d;
+}
+
 void readFloats(const Json& j, float* out, size_t n, size_t minN, const char* what) {
     if (!j.is_array() || j.size() < minN || j.size() > n)
         throw FieldError(std::string("expected ") + what + ", got " + jsonKind(j));
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) throw FieldError(std::string("expected ") + what + ", item " + std::to_string(i) + " is not a number");
-        double d = j[i].get<double>();
-        if (!std::isfinite(d)) throw FieldError("number is not finite");
-        out[i] = float(d);
+        out[i] = float(checkedNumber(j[i].get<double>()));
     }
 }
 

@@ -78,6 +78,8 @@ enum Phase : uint32_t {
     PhaseGUI = 1u << 3,
 };
 
+class CloneContext;
+
 // What a field is for, so tools and the network can tell: configuration a level designer
 // sets, run-time state, and state that peers keep in step. Flags combine.
 enum FieldUsage : uint32_t {
@@ -92,6 +94,8 @@ struct FieldInfo {
     std::string type;  // readable type name ("float", "Vec3", "Ref<GameObject>", ...)
     std::function<void(Component&, const Json&, ReadContext&)> read;
     std::function<Json(const Component&)> write;
+    // From an original component to its clone (platform/detail/FieldClone.h).
+    std::function<void(Component& to, const Component& from, CloneContext&)> copy;
     Json defaultValue;
 };
 
@@ -129,6 +133,8 @@ template <class T, class = void>
 struct FieldCodec;
 
 std::string jsonKind(const Json& j);
+// A number from a data file, refused (FieldError) when not finite or beyond kMaxDataMagnitude.
+double checkedNumber(double d);
 
 #define PF_EXPECT(cond, what) \
     do {                      \
@@ -149,7 +155,10 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr const char* name = "int";
     static void read(T& v, const Json& j, ReadContext&) {
-        PF_EXPECT(j.is_number_integer() || (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>()))),
+        // A whole float is taken too, when it fits (a cast of one that does not is undefined).
+        PF_EXPECT(j.is_number_integer() ||
+                      (j.is_number_float() && std::abs(j.get<double>()) < 9.2e18 &&
+                       j.get<double>() == double(int64_t(j.get<double>()))),
                   "an integer");
         int64_t x = j.is_number_integer() ? j.get<int64_t>() : int64_t(j.get<double>());
         if (x < int64_t(std::numeric_limits<T>::min()) || x > int64_t(std::numeric_limits<T>::max()))
@@ -164,8 +173,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr const char* name = "float";
     static void read(T& v, const Json& j, ReadContext&) {
         PF_EXPECT(j.is_number(), "a number");
-        v = T(j.get<double>());
-        if (!std::isfinite(v)) throw FieldError("number is not finite");
+        v = T(checkedNumber(j.get<double>()));
     }
     static Json write(const T& v) { return v; }
 };
@@ -227,7 +235,10 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void read(E& v, const Json& j, ReadContext&) {
         using U = std::underlying_type_t<E>;
         if (j.is_number_integer()) {
-            v = E(U(j.get<int64_t>()));
+            int64_t x = j.get<int64_t>();
+            if (x < int64_t(std::numeric_limits<U>::min()) || uint64_t(x) > uint64_t(std::numeric_limits<U>::max()))
+                throw FieldError("value " + std::to_string(x) + " out of range");
+            v = E(U(x));
             return;
         }
         PF_EXPECT(j.is_string(), "an enum name or number");
@@ -306,6 +317,10 @@ struct FieldCodec<AnimationCurve> {
 
 #undef PF_EXPECT
 
+}  // namespace pf
+#include "platform/detail/FieldClone.h"
+namespace pf {
+
 // ---- class builder -------------------------------------------------------------------
 template <class T>
 class ClassBuilder {
@@ -323,6 +338,9 @@ public:
             FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
         };
         f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
+        f.copy = [member](Component& to, const Component& from, CloneContext& ctx) {
+            cloneField(static_cast<T&>(to).*member, static_cast<const T&>(from).*member, ctx);
+        };
         if (probe_) f.defaultValue = FieldCodec<M>::write(probe_->*member);
         info_.fields.push_back(std::move(f));
         return *this;

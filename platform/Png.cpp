@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -90,18 +91,49 @@ bool writePng(const std::string& path, const Image& image) {
 }
 
 namespace {
-// Everything between setjmp and a possible longjmp; only plain values are local here.
-// A size out of range comes back in `size` for the caller to report.
-bool decodePng(png_structp png, png_infop info, FILE* file, Image& img, std::vector<png_bytep>& rows,
-               png_uint_32 size[2]) {
+
+// Deflate packs at most about 1032 bytes into one; beyond this the declared size is a lie.
+constexpr uint64_t kMostInflation = 1100;
+
+struct MemoryInput {
+    const unsigned char* data;
+    size_t size;
+    size_t at;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t n) {
+    auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (n > in->size - in->at) png_error(png, "the file ends early");
+    std::memcpy(out, in->data + in->at, n);
+    in->at += n;
+}
+
+// Why a declared size is refused, or nothing.
+std::string sizeProblem(png_uint_32 w, png_uint_32 h, uint64_t rawBytes, size_t fileBytes) {
+    const std::string size = std::to_string(w) + " x " + std::to_string(h);
+    if (w == 0 || h == 0 || w > kMaxPngSide || h > kMaxPngSide) return "size " + size + " out of range";
+    if (uint64_t(w) * h > kMaxPngPixels)
+        return "size " + size + " is more than " + std::to_string(kMaxPngPixels) + " pixels";
+    if (rawBytes > uint64_t(fileBytes) * kMostInflation)
+        return "declares " + size + " pixels but holds only " + std::to_string(fileBytes) + " bytes";
+    return {};
+}
+
+// Everything between setjmp and a possible longjmp; only plain values are local here. A size
+// that is refused comes back in `size` (width, height, raw bytes) for the caller to report.
+bool decode(png_structp png, png_infop info, MemoryInput* in, Image& img, std::vector<png_bytep>& rows,
+            uint64_t size[3]) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_init_io(png, file);
+    png_set_read_fn(png, in, readFromMemory);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384) {
+    // Checked before anything is allocated for the pixels.
+    uint64_t raw = (uint64_t(png_get_rowbytes(png, info)) + 1) * h;
+    if (!sizeProblem(w, h, raw, in->size).empty()) {
         size[0] = w;
         size[1] = h;
+        size[2] = raw;
         return false;
     }
     int type = png_get_color_type(png, info);
@@ -114,6 +146,7 @@ bool decodePng(png_structp png, png_infop info, FILE* file, Image& img, std::vec
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
     img = Image(int(w), int(h));
     rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = img.pixel(0, int(y));
@@ -123,15 +156,9 @@ bool decodePng(png_structp png, png_infop info, FILE* file, Image& img, std::vec
 }
 }  // namespace
 
-std::optional<Image> readPng(const std::string& path) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        log::error("PNG \"" + path + "\": cannot open for reading");
-        return std::nullopt;
-    }
-    unsigned char sig[8] = {};
-    if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
-        log::error("PNG \"" + path + "\": not a PNG file");
+std::optional<Image> decodePng(std::string_view bytes, const std::string& what) {
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
+        log::error("PNG \"" + what + "\": not a PNG file");
         return std::nullopt;
     }
     std::string why;
@@ -139,23 +166,49 @@ std::optional<Image> readPng(const std::string& path) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        log::error("PNG \"" + path + "\": out of memory");
+        log::error("PNG \"" + what + "\": out of memory");
         return std::nullopt;
     }
     // The C++ objects live here, outside the frame that calls setjmp, so a longjmp out of
     // libpng can never leave one of them clobbered.
+    MemoryInput in{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 8};
     Image img;
     std::vector<png_bytep> rows;
-    png_uint_32 badSize[2] = {0, 0};
-    bool ok = decodePng(png, info, f.get(), img, rows, badSize);
-    if (badSize[0] || badSize[1])
-        why = "size " + std::to_string(badSize[0]) + " x " + std::to_string(badSize[1]) + " out of range";
+    uint64_t badSize[3] = {0, 0, 0};
+    bool ok = decode(png, info, &in, img, rows, badSize);
+    if (badSize[0] || badSize[1] || badSize[2])
+        why = sizeProblem(png_uint_32(badSize[0]), png_uint_32(badSize[1]), badSize[2], bytes.size());
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
-        log::error("PNG \"" + path + "\": " + why);
+        log::error("PNG \"" + what + "\": " + why);
         return std::nullopt;
     }
     return img;
+}
+
+std::optional<Image> readPng(const std::string& path) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        log::error("PNG \"" + path + "\": cannot open for reading");
+        return std::nullopt;
+    }
+    // The largest image allowed, stored, is far smaller.
+    constexpr size_t kMostFileBytes = size_t(kMaxPngPixels) * 8;
+    std::string bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
+        bytes.append(buf, n);
+        if (bytes.size() > kMostFileBytes) {
+            log::error("PNG \"" + path + "\": more than " + std::to_string(kMostFileBytes) + " bytes");
+            return std::nullopt;
+        }
+    }
+    if (std::ferror(f.get())) {
+        log::error("PNG \"" + path + "\": cannot be read");
+        return std::nullopt;
+    }
+    return decodePng(bytes, path);
 }
 
 ImageDiff compareImages(const Image& a, const Image& b, int tolerance) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pf {
@@ -24,8 +25,15 @@ struct Image {
 // False (and logged, naming the path) on any failure.
 bool writePng(const std::string& path, const Image& image);
 // Any PNG libpng reads (palette, grey, 16-bit, with or without alpha) comes back as RGBA8.
-// None (and logged, naming the path) when the file is missing or broken.
+// None (and logged, naming the path) when the file is missing or broken, or declares a size
+// beyond the limits below or beyond what its bytes could hold.
 std::optional<Image> readPng(const std::string& path);
+// The same from bytes in memory; `what` names them in messages.
+std::optional<Image> decodePng(std::string_view bytes, const std::string& what);
+
+// At most this many pixels a side, and in all (64 MiB of RGBA).
+inline constexpr uint32_t kMaxPngSide = 16384;
+inline constexpr uint64_t kMaxPngPixels = 4096ull * 4096ull;
 
 struct ImageDiff {
     bool sameSize = false;

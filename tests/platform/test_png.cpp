@@ -44,6 +44,49 @@ TEST_F(Png, WriteThenReadGivesTheSamePixelsTopRowFirst) {
     EXPECT_EQ(d.differing, 0u);
 }
 
+// A PNG of signature, header and end only, declaring w x h pixels of RGBA8: 57 bytes.
+std::string headerOnlyPng(uint32_t w, uint32_t h) {
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be(uint32_t(data.size())) + type + data + be(crc(type + data));
+    };
+    std::string ihdr = be(w) + be(h) + std::string{8, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+}
+
+TEST_F(Png, SizesBeyondTheLimitsOrTheBytesAreRefusedBeforeAnyPixelIsAllocated) {
+    struct Case {
+        uint32_t w, h;
+        const char* why;
+    };
+    for (Case c : {Case{16384, 16384, "size 16384 x 16384 is more than 16777216 pixels"},
+                   Case{4096, 4096, "declares 4096 x 4096 pixels but holds only 57 bytes"},
+                   Case{512, 512, "declares 512 x 512 pixels but holds only 57 bytes"},
+                   Case{20000, 1, "size 20000 x 1 out of range"}}) {
+        std::string bytes = headerOnlyPng(c.w, c.h);
+        ASSERT_EQ(bytes.size(), 57u);
+        std::ofstream(path("declared.png"), std::ios::binary) << bytes;
+        pf::log::clear();
+        EXPECT_FALSE(pf::readPng(path("declared.png"))) << c.why;
+        EXPECT_TRUE(pf::log::contains(std::string("declared.png\": ") + c.why)) << c.why;
+        EXPECT_FALSE(pf::decodePng(bytes, "in memory")) << c.why;
+    }
+    // A small image whose bytes do hold it still reads.
+    pf::Image img(64, 64);
+    ASSERT_TRUE(pf::writePng(path("fine.png"), img));
+    EXPECT_TRUE(pf::readPng(path("fine.png")));
+}
+
 TEST_F(Png, BadFilesAreNamedInTheLogAndLeaveNothingBehind) {
     EXPECT_FALSE(pf::readPng(path("missing.png")));
     EXPECT_TRUE(pf::log::contains("missing.png"));
