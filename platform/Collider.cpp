@@ -9,7 +9,7 @@
 
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
-#include "platform/PhysicsDetail.h"
+#include "platform/detail/PhysicsDetail.h"
 
 namespace pf {
 

@@ -9,7 +9,7 @@
 
 #include "platform/Log.h"
 #include "platform/Physics.h"
-#include "platform/PhysicsDetail.h"
+#include "platform/detail/PhysicsDetail.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
 

@@ -1,7 +1,7 @@
 #include "platform/Rigidbody.h"
 
 #include "platform/Log.h"
-#include "platform/PhysicsDetail.h"
+#include "platform/detail/PhysicsDetail.h"
 
 namespace pf {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Internals shared by the physics sources (Physics, Rigidbody, Collider, CharacterController).
+// Internals shared by the physics sources (Physics*, Rigidbody, Collider, CharacterController,
+// Joint).
 // Not for game code: include platform/Physics.h instead.
 #include <btBulletDynamicsCommon.h>
 
@@ -30,6 +31,20 @@ inline bool finite(const Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 std::string describeObject(const Component& c);  // "'Name' (BoxCollider)" for log lines
+
+// Identity of an object or component for sorting pairs: slot and generation.
+inline uint64_t keyOf(const Entity& e) { return (uint64_t(e.slotIndex()) << 32) | e.slotGeneration(); }
+inline std::pair<uint64_t, uint64_t> orderedKey(uint64_t a, uint64_t b) {
+    return a < b ? std::pair{a, b} : std::pair{b, a};
+}
+inline btTransform objectPoseOf(const GameObject& o) {
+    const Transform& t = o.transform();
+    return toBt(t.position(), t.rotation());
+}
+inline bool sameTransform(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+           std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.f) < 1e-7f;
+}
 
 enum class ProxyKind : uint8_t { Body, Static, Trigger, Controller };
 
