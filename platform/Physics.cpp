@@ -105,7 +105,7 @@ BodyState::BodyState(Rigidbody& r) : self(r) {
     ci.m_linearSleepingThreshold = 0.1f;
     ci.m_angularSleepingThreshold = 0.1f;
     rb = std::make_unique<btRigidBody>(ci);
-    rb->setUserPointer(&proxy);
+    tagProxy(*rb, proxy);
     rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     proxy.kind = ProxyKind::Body;
     proxy.body = this;
@@ -134,6 +134,109 @@ void BodyState::setObjectPose(const Vec3& p, const Quat& q, bool teleport) {
     if (inWorld && phys) phys->dyn.updateSingleAabb(rb.get());
 }
 
+// ---- Bullet pieces ---------------------------------------------------------------------
+
+btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    // The broadphase offers every overlapping pair of a moving proxy each step; most exist.
+    int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (getNumOverlappingPairs() > before) link(a, b);
+    return pair;
+}
+
+void* PairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* d) {
+    int before = getNumOverlappingPairs();
+    void* info = btHashedOverlappingPairCache::removeOverlappingPair(a, b, d);
+    if (getNumOverlappingPairs() < before) unlink(a, b);
+    return info;
+}
+
+void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher* d) {
+    for (auto it = links_.find(p); it != links_.end() && !it->second.empty(); it = links_.find(p)) {
+        size_t n = it->second.size();
+        btBroadphaseProxy* q = it->second.back().partner;
+        removeOverlappingPair(p, q, d);
+        if (it->second.size() == n) unlink(p, q);  // never left behind, even if the cache disagrees
+    }
+    links_.erase(p);
+}
+
+void PairCache::cleanProxyFromPairs(btBroadphaseProxy* p, btDispatcher* d) {
+    forEachPartner(p, [&](btBroadphaseProxy* q) {
+        if (btBroadphasePair* pair = findPair(p, q)) cleanOverlappingPair(*pair, d);
+    });
+}
+
+void PairCache::link(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    std::vector<Link>& la = links_[a];
+    std::vector<Link>& lb = links_[b];
+    la.push_back({b, uint32_t(lb.size())});
+    lb.push_back({a, uint32_t(la.size() - 1)});
+}
+
+void PairCache::unlink(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    auto ia = links_.find(a), ib = links_.find(b);
+    if (ia == links_.end() || ib == links_.end()) return;
+    // Search the shorter list: a body beside a floor that thousands rest on.
+    bool fromA = ia->second.size() <= ib->second.size();
+    std::vector<Link>& near = fromA ? ia->second : ib->second;
+    std::vector<Link>& far = fromA ? ib->second : ia->second;
+    btBroadphaseProxy* other = fromA ? b : a;
+    for (uint32_t i = 0; i < near.size(); ++i) {
+        if (near[i].partner != other) continue;
+        uint32_t m = near[i].mirror;
+        dropAt(near, i);
+        dropAt(far, m);
+        return;
+    }
+}
+
+// Removes list[index] by moving the last link into its place and fixing that link's mirror.
+void PairCache::dropAt(std::vector<Link>& list, uint32_t index) {
+    uint32_t last = uint32_t(list.size() - 1);
+    if (index != last) {
+        list[index] = list[last];
+        links_[list[index].partner][list[index].mirror].mirror = index;
+    }
+    list.pop_back();
+}
+
+void DynamicsWorld::noteAdded(btRigidBody* body, int sizeBefore) {
+    if (m_nonStaticRigidBodies.size() > sizeBefore) movingIndex_[body] = sizeBefore;
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+    int n = m_nonStaticRigidBodies.size();
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    noteAdded(body, n);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    int n = m_nonStaticRigidBodies.size();
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    noteAdded(body, n);
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+    if (auto it = movingIndex_.find(body); it != movingIndex_.end()) {
+        int i = it->second, last = m_nonStaticRigidBodies.size() - 1;
+        movingIndex_.erase(it);
+        if (i != last) {
+            m_nonStaticRigidBodies[i] = m_nonStaticRigidBodies[last];
+            movingIndex_[m_nonStaticRigidBodies[i]] = i;
+        }
+        m_nonStaticRigidBodies.pop_back();
+    }
+    btCollisionWorld::removeCollisionObject(body);
+}
+
+bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+    const Proxy* pa = proxyOf(a);
+    const Proxy* pb = proxyOf(b);
+    if ((pa && pa->kind == ProxyKind::Trigger) || (pb && pb->kind == ProxyKind::Trigger)) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+}
+
 // ---- service ---------------------------------------------------------------------------
 
 PhysicsImpl::PhysicsImpl(World& w, Physics& p) : world(w), owner(p) {
@@ -149,6 +252,7 @@ PhysicsImpl::PhysicsImpl(World& w, Physics& p) : world(w), owner(p) {
 PhysicsImpl::~PhysicsImpl() {
     // Components unregister before the world tears services down; anything left is cut loose.
     for (ColliderState* c : colliders) {
+        if (!c) continue;
         if (c->inWorld && c->object) dyn.removeCollisionObject(c->object.get());
         c->inWorld = false;
         c->registered = false;
@@ -156,6 +260,7 @@ PhysicsImpl::~PhysicsImpl() {
         c->phys = nullptr;
     }
     for (BodyState* b : bodies) {
+        if (!b) continue;
         if (b->inWorld) dyn.removeRigidBody(b->rb.get());
         b->inWorld = false;
         b->registered = false;
@@ -186,7 +291,7 @@ void Physics::setGravity(const Vec3& g) {
     }
     impl_->gravity = g;
     for (auto* b : impl_->bodies)
-        if (b->inWorld && b->dynamic()) b->rb->activate(true);
+        if (b && b->inWorld && b->dynamic()) b->rb->activate(true);
 }
 
 btDiscreteDynamicsWorld& Physics::bulletWorld() { return impl_->dyn; }
@@ -227,8 +332,8 @@ bool Physics::getIgnoreCollision(const Collider& a, const Collider& b) const {
 
 Physics::Stats Physics::stats() const {
     Stats s = impl_->stats;
-    s.bodies = impl_->bodies.size();
-    s.colliders = impl_->colliders.size();
+    s.bodies = impl_->bodies.live();
+    s.colliders = impl_->colliders.live();
     return s;
 }
 

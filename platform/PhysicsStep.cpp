@@ -34,8 +34,8 @@ void PhysicsImpl::step(double dtd) {
 void PhysicsImpl::applyVelocities(double dtd) {
     float dt = float(dtd);
     for (BodyState* bp : bodies) {
+        if (!bp || !bp->inWorld) continue;
         BodyState& b = *bp;
-        if (!b.inWorld) continue;
         Rigidbody& r = b.self;
         btRigidBody& rb = *b.rb;
         if (!b.dynamic()) {
@@ -95,8 +95,8 @@ void PhysicsImpl::writeBack() {
     uint64_t changesBeforeWrite = Transform::changeCount();
     uint64_t writes = 0;
     for (BodyState* bp : bodies) {
+        if (!bp || !bp->inWorld) continue;
         BodyState& b = *bp;
-        if (!b.inWorld) continue;
         bool write = b.dynamic() ? b.rb->isActive() : b.version == 0;
         if (!b.dynamic()) b.preVelocity = toVec(b.rb->getLinearVelocity());
         if (!write) continue;
@@ -139,9 +139,52 @@ ContactSide sideOf(const Proxy& p, ColliderState& c) {
 
 }  // namespace
 
+// Whether a trigger's shape and another collider's overlap now (touching is not enough).
+bool overlapping(const ColliderState& trigger, const ColliderState& other) {
+    if (trigger.shape->isConvex())
+        return convexOverlaps(other, static_cast<const btConvexShape&>(*trigger.shape), trigger.worldTransform(), 0.f);
+    if (other.shape->isConvex())
+        return convexOverlaps(trigger, static_cast<const btConvexShape&>(*other.shape), other.worldTransform(), 0.f);
+    return false;  // two triangle meshes enclose nothing of each other
+}
+
+void PhysicsImpl::gatherTriggers() {
+    // Candidates are the trigger's broadphase pairs, which the pair filter has already judged
+    // (layers, a body on one side); each collider of the partner is then tested for overlap
+    // where it is after this step.
+    for (ColliderState* t : triggerObjects) {
+        if (!t || !t->shape || !t->object) continue;
+        const btBroadphaseProxy* own = t->object->getBroadphaseHandle();
+        if (!own) continue;
+        auto test = [&](ColliderState* c) {
+            if (!c || c == t || !c->shape || !pairAllowed(*t, *c) || !overlapping(*t, *c)) return;
+            ColliderState* a = t;
+            ColliderState* b = c;
+            if (keyOf(a->self) > keyOf(b->self)) std::swap(a, b);
+            TriggerPair tp;
+            tp.key = {keyOf(a->self), keyOf(b->self)};
+            tp.a = &a->self;
+            tp.b = &b->self;
+            tp.aObject = &a->gameObject();
+            tp.bObject = &b->gameObject();
+            if (a->body && &a->body->self.gameObject() != &a->gameObject()) tp.aBodyObject = &a->body->self.gameObject();
+            if (b->body && &b->body->self.gameObject() != &b->gameObject()) tp.bBodyObject = &b->body->self.gameObject();
+            now.triggers.push_back(std::move(tp));
+        };
+        pairs.forEachPartner(own, [&](btBroadphaseProxy* q) {
+            Proxy* p = proxyOf(static_cast<btCollisionObject*>(q->m_clientObject));
+            if (!p) return;
+            if (p->kind != ProxyKind::Body) return test(p->collider);
+            for (ColliderState* c : p->body->solids)
+                if (c->childIndex >= 0) test(c);
+        });
+    }
+}
+
 void PhysicsImpl::gatherContacts() {
     std::swap(now, before);
     now.clear();
+    gatherTriggers();
     struct Touch {
         PairKey key;
         btPersistentManifold* m;
@@ -156,28 +199,7 @@ void PhysicsImpl::gatherContacts() {
         Proxy* p0 = proxyOf(m->getBody0());
         Proxy* p1 = proxyOf(m->getBody1());
         if (!p0 || !p1) continue;
-        if (p0->kind == ProxyKind::Trigger || p1->kind == ProxyKind::Trigger) {
-            // One manifold per collider pair (compound children get their own).
-            for (int k = 0; k < np; ++k) {
-                const btManifoldPoint& pt = m->getContactPoint(k);
-                if (pt.getDistance() > 0) continue;
-                ColliderState* a = colliderOfPoint(*this, *p0, pt.m_partId0);
-                ColliderState* b = colliderOfPoint(*this, *p1, pt.m_partId1);
-                if (!a || !b || a == b) break;
-                if (keyOf(a->self) > keyOf(b->self)) std::swap(a, b);
-                TriggerPair tp;
-                tp.key = {keyOf(a->self), keyOf(b->self)};
-                tp.a = &a->self;
-                tp.b = &b->self;
-                tp.aObject = &a->gameObject();
-                tp.bObject = &b->gameObject();
-                if (a->body && &a->body->self.gameObject() != &a->gameObject()) tp.aBodyObject = &a->body->self.gameObject();
-                if (b->body && &b->body->self.gameObject() != &b->gameObject()) tp.bBodyObject = &b->body->self.gameObject();
-                now.triggers.push_back(std::move(tp));
-                break;
-            }
-            continue;
-        }
+        if (p0->kind == ProxyKind::Trigger || p1->kind == ProxyKind::Trigger) continue;
         if (p0->kind == ProxyKind::Controller || p1->kind == ProxyKind::Controller) continue;
         bool touching = false;
         for (int k = 0; k < np && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= kTouchDistance;
@@ -190,7 +212,7 @@ void PhysicsImpl::gatherContacts() {
         touches.push_back({orderedKey(k0, k1), m, k0 > k1});
     }
 
-    // Triggers: sorted, one entry per collider pair.
+    // Triggers: sorted, one entry per collider pair (two triggers find each other twice).
     std::sort(now.triggers.begin(), now.triggers.end(), [](const TriggerPair& a, const TriggerPair& b) { return a.key < b.key; });
     now.triggers.erase(std::unique(now.triggers.begin(), now.triggers.end(),
                                    [](const TriggerPair& a, const TriggerPair& b) { return a.key == b.key; }),

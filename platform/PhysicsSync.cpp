@@ -37,8 +37,8 @@ void PhysicsImpl::addCollider(ColliderState& c) {
         c.id = uint32_t(byId.size());
         byId.push_back(&c);
     }
-    colliders.push_back(&c);
-    fresh.push_back(&c);
+    colliders.add(c);
+    fresh.add(c);
     assign(c);
 }
 
@@ -51,8 +51,8 @@ void PhysicsImpl::removeCollider(ColliderState& c) {
         freeIds.push_back(c.id);
     }
     c.id = 0;
-    eraseValue(colliders, &c);
-    eraseValue(fresh, &c);
+    colliders.remove(c);
+    fresh.remove(c);
 }
 
 void PhysicsImpl::addBody(BodyState& b) {
@@ -61,8 +61,8 @@ void PhysicsImpl::addBody(BodyState& b) {
     b.registered = true;
     markDirty(b);
     b.appliedValid = false;
-    bodies.push_back(&b);
-    freshBodies.push_back(&b);
+    bodies.add(b);
+    freshBodies.add(b);
     const Transform& tf = b.self.transform();
     b.setObjectPose(tf.position(), tf.rotation(), true);
     b.version = tf.version();
@@ -79,15 +79,17 @@ void PhysicsImpl::removeBody(BodyState& b) {
     if (!b.registered) return;
     detachShape(b);
     b.registered = false;
-    eraseValue(bodies, &b);
-    eraseValue(freshBodies, &b);
+    bodies.remove(b);
+    freshBodies.remove(b);
     std::vector<ColliderState*> orphans = b.solids;
     orphans.insert(orphans.end(), b.triggers.begin(), b.triggers.end());
     b.solids.clear();
     b.triggers.clear();
     for (ColliderState* c : orphans) {
         c->body = nullptr;
-        assign(*c);
+        // Colliders going away with the body's object are not worth building as static ones.
+        if (c->gameObject().destroyRequested()) detach(*c);
+        else assign(*c);
     }
 }
 
@@ -159,7 +161,7 @@ void PhysicsImpl::insertOwnObject(ColliderState& c) {
         btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, c.shape.get(), btVector3(0, 0, 0));
         ci.m_friction = 0.6f;
         c.object = std::make_unique<btRigidBody>(ci);
-        c.object->setUserPointer(&c.proxy);
+        tagProxy(*c.object, c.proxy);
     }
     c.object->setCollisionShape(c.shape.get());
     int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
@@ -182,6 +184,7 @@ void PhysicsImpl::insertOwnObject(ColliderState& c) {
     c.object->setGravity(btVector3(0, 0, 0));
     c.object->forceActivationState(moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     c.inWorld = true;
+    if (c.trigger) triggerObjects.add(c);
     ++stats.broadphaseReadds;
     // Bodies resting where it appeared should notice it.
     if (!moving) {
@@ -203,6 +206,7 @@ void PhysicsImpl::removeOwnObject(ColliderState& c) {
     wakeTouching(c.object.get());
     dyn.removeCollisionObject(c.object.get());
     c.inWorld = false;
+    triggerObjects.remove(c);
 }
 
 void PhysicsImpl::placeOwnObject(ColliderState& c) {
@@ -222,14 +226,13 @@ void PhysicsImpl::updateRidingTriggers(BodyState& b) {
 }
 
 void PhysicsImpl::wakeTouching(btCollisionObject* o) {
-    int n = dispatcher.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        const btCollisionObject* other = m->getBody0() == o ? m->getBody1() : m->getBody1() == o ? m->getBody0() : nullptr;
-        if (!other) continue;
-        if (auto* rb = const_cast<btRigidBody*>(btRigidBody::upcast(other)))
+    const btBroadphaseProxy* own = o->getBroadphaseHandle();
+    if (!own) return;
+    pairs.forEachPartner(own, [&](btBroadphaseProxy* q) {
+        if (!TestAabbAgainstAabb2(own->m_aabbMin, own->m_aabbMax, q->m_aabbMin, q->m_aabbMax)) return;
+        if (auto* rb = btRigidBody::upcast(static_cast<btCollisionObject*>(q->m_clientObject)))
             if (!rb->isStaticOrKinematicObject()) rb->activate(true);
-    }
+    });
 }
 
 void PhysicsImpl::detachShape(BodyState& b) {
@@ -269,6 +272,7 @@ void PhysicsImpl::readd(ColliderState& c) {
     } else if (c.inWorld) {
         dyn.removeCollisionObject(c.object.get());
         c.inWorld = false;
+        triggerObjects.remove(c);
         insertOwnObject(c);
     }
 }
@@ -405,21 +409,26 @@ void PhysicsImpl::readdIfAsked() {
     if (!readdAll) return;
     readdAll = false;
     for (BodyState* b : bodies)
-        if (b->inWorld) {
+        if (b && b->inWorld) {
             dyn.removeRigidBody(b->rb.get());
             b->inWorld = false;
             insertBody(*b);
         }
     for (ColliderState* c : colliders)
-        if (!c->solidChild() && c->inWorld) readd(*c);
+        if (c && !c->solidChild() && c->inWorld) readd(*c);
 }
 
 void PhysicsImpl::sync() {
+    colliders.compact();
+    bodies.compact();
+    triggerObjects.compact();
     readdIfAsked();
     // Colliders may attach, detach or reshape (marking bodies dirty); then bodies catch up.
-    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], true);
+    for (size_t i = 0; i < colliders.size(); ++i)
+        if (ColliderState* c = colliders[i]) syncCollider(*c, true);
     anyBodyDirty = false;
-    for (size_t i = 0; i < bodies.size(); ++i) syncBody(*bodies[i], true);
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (BodyState* b = bodies[i]) syncBody(*b, true);
     seenChanges = Transform::changeCount();
     fresh.clear();
     freshBodies.clear();
@@ -428,14 +437,18 @@ void PhysicsImpl::sync() {
 void PhysicsImpl::syncForQuery() {
     readdIfAsked();
     // Components added since the last step are usually configured right after adding.
-    for (size_t i = 0; i < fresh.size(); ++i) syncCollider(*fresh[i], true);
-    for (size_t i = 0; i < freshBodies.size(); ++i) syncBody(*freshBodies[i], true);
+    for (size_t i = 0; i < fresh.size(); ++i)
+        if (ColliderState* c = fresh[i]) syncCollider(*c, true);
+    for (size_t i = 0; i < freshBodies.size(); ++i)
+        if (BodyState* b = freshBodies[i]) syncBody(*b, true);
     bool moved = Transform::changeCount() != seenChanges;
     if (moved)
-        for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], false);
+        for (size_t i = 0; i < colliders.size(); ++i)
+            if (ColliderState* c = colliders[i]) syncCollider(*c, false);
     if (moved || anyBodyDirty) {
         anyBodyDirty = false;
-        for (size_t i = 0; i < bodies.size(); ++i) syncBody(*bodies[i], false);
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (BodyState* b = bodies[i]) syncBody(*b, false);
     }
     seenChanges = Transform::changeCount();
 }

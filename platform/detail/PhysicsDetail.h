@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Physics.h"
@@ -48,14 +49,127 @@ inline bool sameTransform(const btTransform& a, const btTransform& b) {
 
 enum class ProxyKind : uint8_t { Body, Static, Trigger, Controller };
 
-// What one Bullet collision object stands for; its user pointer.
+// What one Bullet collision object stands for; its user pointer. Objects that other engine
+// code adds to the Bullet world (vehicles) have none.
 struct Proxy {
     ProxyKind kind = ProxyKind::Static;
     BodyState* body = nullptr;          // Body: the owner; Trigger: the body it rides on
     ColliderState* collider = nullptr;  // the one collider (Body: set while it has exactly one solid)
 };
 
-inline Proxy* proxyOf(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
+// Marks our collision objects (user index 3), so a foreign user pointer is never taken for ours.
+constexpr int kProxyTag = 0x50687973;
+inline void tagProxy(btCollisionObject& o, Proxy& p) {
+    o.setUserPointer(&p);
+    o.setUserIndex3(kProxyTag);
+}
+inline Proxy* proxyOf(const btCollisionObject* o) {
+    return o && o->getUserIndex3() == kProxyTag ? static_cast<Proxy*>(o->getUserPointer()) : nullptr;
+}
+
+// Bullet's hashed pair cache, also indexed by proxy: removing an object, waking what it
+// touched and finding a trigger's candidates visit only that object's own pairs, where the
+// plain cache scans every pair in the world.
+class PairCache : public btHashedOverlappingPairCache {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* d) override;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher* d) override;
+    void cleanProxyFromPairs(btBroadphaseProxy* p, btDispatcher* d) override;
+
+    // Calls f(partner) for every proxy paired with p, in the order the pairs appeared
+    // (stable while f does not add or remove pairs).
+    template <class F>
+    void forEachPartner(const btBroadphaseProxy* p, F&& f) const {
+        auto it = links_.find(p);
+        if (it == links_.end()) return;
+        for (const Link& l : it->second) f(l.partner);
+    }
+
+private:
+    // One half of a pair in a proxy's list; `mirror` is the other half's index in the partner's.
+    struct Link {
+        btBroadphaseProxy* partner;
+        uint32_t mirror;
+    };
+    void link(btBroadphaseProxy* a, btBroadphaseProxy* b);
+    void unlink(btBroadphaseProxy* a, btBroadphaseProxy* b);
+    void dropAt(std::vector<Link>& list, uint32_t index);
+    std::unordered_map<const btBroadphaseProxy*, std::vector<Link>> links_;
+};
+
+// Bullet's dynamics world with removal in constant time: the base finds a body among all
+// moving bodies by a linear search, which makes tearing a world down quadratic. Order of the
+// moving bodies stays exactly as the base keeps it (swap with the last).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+
+private:
+    void noteAdded(btRigidBody* body, int sizeBefore);
+    std::unordered_map<const btRigidBody*, int> movingIndex_;
+};
+
+// Trigger volumes skip Bullet's contact generation: membership comes from overlap tests.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+};
+
+// A registration list that keeps its order and removes in constant time: removal leaves a
+// hole that compact() closes. Entries know their index through the Slot member.
+template <class T, int T::*Slot>
+class Roster {
+public:
+    void add(T& x) {
+        if (x.*Slot >= 0 && size_t(x.*Slot) < items_.size() && items_[size_t(x.*Slot)] == &x) return;
+        x.*Slot = int(items_.size());
+        items_.push_back(&x);
+        ++live_;
+    }
+    void remove(T& x) {
+        int& s = x.*Slot;
+        if (s < 0 || size_t(s) >= items_.size() || items_[size_t(s)] != &x) return;
+        items_[size_t(s)] = nullptr;
+        s = -1;
+        --live_;
+        holes_ = true;
+    }
+    // Only where nothing is walking the list.
+    void compact() {
+        if (!holes_) return;
+        size_t n = 0;
+        for (T* p : items_)
+            if (p) {
+                p->*Slot = int(n);
+                items_[n++] = p;
+            }
+        items_.resize(n);
+        holes_ = false;
+    }
+    void clear() {
+        for (T* p : items_)
+            if (p) p->*Slot = -1;
+        items_.clear();
+        live_ = 0;
+        holes_ = false;
+    }
+    // Entries may be null (removed since the last compaction).
+    size_t size() const { return items_.size(); }
+    T* operator[](size_t i) const { return items_[i]; }
+    typename std::vector<T*>::const_iterator begin() const { return items_.begin(); }
+    typename std::vector<T*>::const_iterator end() const { return items_.end(); }
+    size_t live() const { return live_; }
+
+private:
+    std::vector<T*> items_;
+    size_t live_ = 0;
+    bool holes_ = false;
+};
 
 // Snapshot of the fields that define a collider's shape, to notice edits.
 struct ShapeParams {
@@ -75,6 +189,8 @@ struct ColliderState {
     PhysicsImpl* phys = nullptr;
     bool registered = false;
     uint32_t id = 0;  // index in PhysicsImpl::byId; tags contact points
+    int slot = -1, freshSlot = -1;  // in PhysicsImpl::colliders and ::fresh
+    int triggerSlot = -1;           // in PhysicsImpl::triggerObjects while in the Bullet world
 
     // Where it lives: a solid child of a body's shape, or its own collision object.
     BodyState* body = nullptr;
@@ -128,6 +244,7 @@ struct BodyState {
     PhysicsImpl* phys = nullptr;
     bool registered = false;
     bool inWorld = false;
+    int slot = -1, freshSlot = -1;  // in PhysicsImpl::bodies and ::freshBodies
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
@@ -246,18 +363,19 @@ struct PhysicsImpl {
     World& world;
     Physics& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    Dispatcher dispatcher{&config};
+    PairCache pairs;  // outlives the broadphase that uses it
+    btDbvtBroadphase broadphase{&pairs};
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
+    DynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
     std::unique_ptr<btOverlapFilterCallback> filter;
 
     Vec3 gravity{0, -9.81f, 0};
     std::array<uint32_t, 32> ignoredLayers{};  // bit b of [a]: layers a and b do not meet
     std::set<std::pair<uint64_t, uint64_t>> ignoredPairs;
 
-    std::vector<BodyState*> bodies;
-    std::vector<ColliderState*> colliders;
+    Roster<BodyState, &BodyState::slot> bodies;
+    Roster<ColliderState, &ColliderState::slot> colliders;
     std::vector<ColliderState*> byId{nullptr};
     std::vector<uint32_t> freeIds;
     bool aabbsStale = false;
@@ -287,8 +405,9 @@ struct PhysicsImpl {
     }
     bool anyBodyDirty = false;
     uint64_t seenChanges = 0;
-    std::vector<ColliderState*> fresh;     // registered since the last full sync
-    std::vector<BodyState*> freshBodies;
+    Roster<ColliderState, &ColliderState::freshSlot> fresh;  // registered since the last full sync
+    Roster<ColliderState, &ColliderState::triggerSlot> triggerObjects;  // trigger colliders in the world
+    Roster<BodyState, &BodyState::freshSlot> freshBodies;
     void ensureBody(BodyState& b);  // built, fields applied (for getters)
     BodyState* findBody(const GameObject& o) const;
     void assign(ColliderState& c);
@@ -302,7 +421,7 @@ struct PhysicsImpl {
     void applyBodySettings(BodyState& b, bool force);
     void insertBody(BodyState& b);
     void removeBodyFromWorld(BodyState& b);
-    void wakeTouching(btCollisionObject* o);
+    void wakeTouching(btCollisionObject* o);  // bodies whose bounds meet o's
     void readd(ColliderState& c);
     void refreshAabbs();
     btTransform colliderPose(const ColliderState& c) const;  // world pose of the collider now
@@ -318,6 +437,7 @@ struct PhysicsImpl {
     void applyVelocities(double dt);
     void writeBack();
     void gatherContacts();
+    void gatherTriggers();
     void deliver();
     std::vector<Event> events;
     Collision scratch;  // the record handed to collision callbacks
