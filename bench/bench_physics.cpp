@@ -1,6 +1,8 @@
 // The physics layer against bare Bullet on the same scenes, so its overhead shows. Both sides
-// get the same combined friction and restitution, the same sleep thresholds, the same drag and
-// gravity and one Bullet step per 0.02 s:
+// get the same combined friction and restitution, the same sleep thresholds, a static ground
+// body, one Bullet step per 0.02 s, and the engine's gravity and drag (added to the velocities
+// before each step, Bullet's own gravity and damping off), so both run the same simulation and
+// fall asleep in the same steps:
 //   StackedBoxes  columns of five boxes that settle onto the floor and onto each other, stepped
 //                 from spawn through settling to sleep;
 //   Buoyancy      floating boxes, each pushed up at its four bottom corners every step;
@@ -27,8 +29,8 @@ constexpr float kColumnSpacing = 1.5f;
 constexpr float kGap = 0.05f;  // boxes start a little apart, so they land on each other
 constexpr float kFriction = 0.6f;
 constexpr float kSleepThreshold = 0.1f;
-// The engine's angular drag (0.05, applied as w *= 1 - drag*dt) as Bullet damping.
-const float kBulletAngularDamping = 1.f - std::pow(1.f - 0.05f * float(kStep), float(1.0 / kStep));
+constexpr float kGravity = -9.81f;
+constexpr float kAngularDrag = 0.05f;  // the engine's default
 
 // Box i of n: columns of kStackHeight on a square grid.
 pf::Vec3 stackSpot(int i, int n) {
@@ -162,17 +164,18 @@ struct BulletScene {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btBoxShape floorShape{btVector3(500, 0.5f, 500)};
     btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
-    btCollisionObject floor;
+    btRigidBody floor{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &floorShape)};
+    bool withFloor;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    explicit BulletScene(bool withFloor = true) {
-        world.setGravity(btVector3(0, -9.81f, 0));
+    explicit BulletScene(bool floorToo = true) : withFloor(floorToo) {
+        world.setGravity(btVector3(0, 0, 0));
+        world.setForceUpdateAllAabbs(false);  // as the engine: sleeping bodies keep their bounds
         if (!withFloor) return;
-        floor.setCollisionShape(&floorShape);
         floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
         // Bullet multiplies the two frictions; the engine averages equal ones to the same value.
         floor.setFriction(std::sqrt(kFriction));
         floor.setRestitution(0);
-        world.addCollisionObject(&floor);
+        world.addRigidBody(&floor);
     }
     btRigidBody* box(const pf::Vec3& p, const pf::Quat& q = pf::identity()) {
         btVector3 inertia;
@@ -182,7 +185,7 @@ struct BulletScene {
         ci.m_friction = std::sqrt(kFriction);
         ci.m_restitution = 0;
         ci.m_linearDamping = 0;
-        ci.m_angularDamping = kBulletAngularDamping;
+        ci.m_angularDamping = 0;
         ci.m_linearSleepingThreshold = kSleepThreshold;
         ci.m_angularSleepingThreshold = kSleepThreshold;
         bodies.push_back(std::make_unique<btRigidBody>(ci));
@@ -190,17 +193,23 @@ struct BulletScene {
         return bodies.back().get();
     }
     void step(int n) {
-        for (int s = 0; s < n; ++s) world.stepSimulation(btScalar(kStep), 0, btScalar(kStep));
+        const btScalar dt(kStep);
+        for (int s = 0; s < n; ++s) {
+            for (auto& b : bodies)
+                if (b->isActive()) {
+                    b->setLinearVelocity(b->getLinearVelocity() + btVector3(0, kGravity * dt, 0));
+                    b->setAngularVelocity(b->getAngularVelocity() * (1 - kAngularDrag * dt));
+                }
+            world.stepSimulation(dt, 0, dt);
+        }
     }
     void removeAll() {
         for (auto& b : bodies) world.removeRigidBody(b.get());
         bodies.clear();
-        if (floor.getBroadphaseHandle()) world.removeCollisionObject(&floor);
+        if (withFloor) world.removeRigidBody(&floor);
+        withFloor = false;
     }
-    ~BulletScene() {
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-        if (floor.getBroadphaseHandle()) world.removeCollisionObject(&floor);
-    }
+    ~BulletScene() { removeAll(); }
 };
 
 std::unique_ptr<BulletScene> bulletStacks(int n) {

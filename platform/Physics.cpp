@@ -40,13 +40,24 @@ ColliderState* leafCollider(const btCollisionObjectWrapper* w) {
     return nullptr;
 }
 
-// Every new contact point: tag it with the two colliders and combine their materials.
+// Every new or refreshed contact point: tag it with the two colliders and combine their
+// materials (most colliders have none: the default pair is worked out once).
 bool onContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                     int, int) {
     ColliderState* a = leafCollider(w0);
     ColliderState* b = leafCollider(w1);
     cp.m_partId0 = a ? int(a->id) : 0;
     cp.m_partId1 = b ? int(b->id) : 0;
+    if (!(a && a->self.material) && !(b && b->self.material)) {
+        static const PhysicMaterial fallback;
+        static const float friction = combine(fallback.dynamicFriction, fallback.dynamicFriction, fallback.frictionCombine,
+                                              fallback.frictionCombine);
+        static const float bounce = combine(fallback.bounciness, fallback.bounciness, fallback.bounceCombine,
+                                            fallback.bounceCombine);
+        cp.m_combinedFriction = friction;
+        cp.m_combinedRestitution = bounce;
+        return true;
+    }
     const PhysicMaterial& ma = materialOf(a);
     const PhysicMaterial& mb = materialOf(b);
     cp.m_combinedFriction = combine(ma.dynamicFriction, mb.dynamicFriction, ma.frictionCombine, mb.frictionCombine);
@@ -231,9 +242,12 @@ void DynamicsWorld::removeRigidBody(btRigidBody* body) {
 }
 
 bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
-    const Proxy* pa = proxyOf(a);
-    const Proxy* pb = proxyOf(b);
-    if ((pa && pa->kind == ProxyKind::Trigger) || (pb && pb->kind == ProxyKind::Trigger)) return false;
+    // Only trigger volumes (of ours) lack a contact response.
+    if ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) {
+        const Proxy* pa = proxyOf(a);
+        const Proxy* pb = proxyOf(b);
+        if ((pa && pa->kind == ProxyKind::Trigger) || (pb && pb->kind == ProxyKind::Trigger)) return false;
+    }
     return btCollisionDispatcher::needsCollision(a, b);
 }
 

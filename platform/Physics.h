@@ -8,6 +8,12 @@
 //   3. one Bullet step of dt;
 //   4. poses are written back to the transforms;
 //   5. trigger events (enter, stay, exit), then collision events (enter, stay, exit).
+//
+// Trigger membership is an overlap test of the trigger's shape against each collider of its
+// broadphase partners at their poses after the step, so an enter or exit comes in the first
+// step in which the shapes overlap or no longer do. Contact callbacks go only to components
+// whose class has them; collisions are reported only where one side's object listens, so a
+// component added to an object that is already touching hears an enter first.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -107,8 +113,9 @@ public:
     };
     Stats stats() const;
 
-    // The Bullet world, for engine code that adds its own actions (a raycast vehicle).
-    // Bodies are owned by Rigidbody components; do not add or remove them here.
+    // The Bullet world, for engine code with its own Bullet-level work (constraints, actions).
+    // Bodies are owned by Rigidbody components (Rigidbody::bulletBody()); do not add or remove
+    // them here.
     btDiscreteDynamicsWorld& bulletWorld();
 
     detail::PhysicsImpl& impl() { return *impl_; }

@@ -127,11 +127,15 @@ bool validQuery(const Vec3& origin, const Vec3& dir, float maxDist, const char* 
 
 std::vector<RaycastHit> PhysicsImpl::ray(const Vec3& origin, const Vec3& dirIn, float maxDist, uint32_t mask,
                                          bool triggers, bool all) {
-    std::vector<RaycastHit> hits;
-    if (!validQuery(origin, dirIn, maxDist, "raycast")) return hits;
+    if (!validQuery(origin, dirIn, maxDist, "raycast")) return {};
     syncForQuery();
     refreshAabbs();
-    Vec3 dir = glm::normalize(dirIn);
+    return rayAsIs(origin, glm::normalize(dirIn), maxDist, mask, triggers, all);
+}
+
+std::vector<RaycastHit> PhysicsImpl::rayAsIs(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t mask,
+                                             bool triggers, bool all) {
+    std::vector<RaycastHit> hits;
     float len = clipLength(origin, dir, maxDist, 0.1f);
     if (len <= 0) return hits;
     std::vector<ColliderState*> cands;
@@ -189,8 +193,6 @@ std::vector<ColliderState*> PhysicsImpl::overlapConvex(const btConvexShape& shap
 
 
 }  // namespace detail
-
-using detail::PhysicsImpl;
 
 std::optional<RaycastHit> Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                                            QueryTriggers triggers) {

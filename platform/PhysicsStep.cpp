@@ -2,6 +2,7 @@
 // collision events.
 #include <algorithm>
 
+#include "platform/ClassInfo.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 #include "platform/detail/PhysicsDetail.h"
@@ -54,13 +55,13 @@ void PhysicsImpl::applyVelocities(double dtd) {
             b.moveRot.reset();
             rb.activate(true);
         }
-        Pending p = b.pending;
-        b.pending = {};
-        if (p.any) rb.activate(true);
-        if (rb.getActivationState() == ISLAND_SLEEPING) {
+        if (b.pending.any) rb.activate(true);
+        else if (rb.getActivationState() == ISLAND_SLEEPING) {
             b.preVelocity = Vec3(0);
-            continue;
+            continue;  // nothing pending: sleepers cost this much
         }
+        Pending p = b.pending;
+        if (p.any) b.pending = {};
         float invMass = 1.f / b.appliedMass;
         Vec3 v = toVec(rb.getLinearVelocity());
         Vec3 w = toVec(rb.getAngularVelocity());
@@ -137,8 +138,6 @@ ContactSide sideOf(const Proxy& p, ColliderState& c) {
     return s;
 }
 
-}  // namespace
-
 // Whether a trigger's shape and another collider's overlap now (touching is not enough).
 bool overlapping(const ColliderState& trigger, const ColliderState& other) {
     if (trigger.shape->isConvex())
@@ -146,6 +145,28 @@ bool overlapping(const ColliderState& trigger, const ColliderState& other) {
     if (other.shape->isConvex())
         return convexOverlaps(trigger, static_cast<const btConvexShape&>(*other.shape), other.worldTransform(), 0.f);
     return false;  // two triangle meshes enclose nothing of each other
+}
+
+}  // namespace
+
+uint32_t listenersOf(const GameObject& o) {
+    uint32_t bits = 0;
+    for (auto& c : o.components()) bits |= c->classInfo().phases;
+    return bits & PhaseContacts;
+}
+
+uint32_t PhysicsImpl::listeners(Proxy& p) {
+    // Cached until a component is added anywhere; a component removed since only costs a
+    // look at an object that no longer listens.
+    uint64_t stamp = world.componentsAdded();
+    if (p.listenStamp != stamp) {
+        const GameObject* o = p.kind == ProxyKind::Body ? &p.body->self.gameObject()
+                              : p.collider                ? &p.collider->gameObject()
+                                                          : nullptr;
+        p.listen = o ? listenersOf(*o) : 0;
+        p.listenStamp = stamp;
+    }
+    return p.listen;
 }
 
 void PhysicsImpl::gatherTriggers() {
@@ -185,12 +206,7 @@ void PhysicsImpl::gatherContacts() {
     std::swap(now, before);
     now.clear();
     gatherTriggers();
-    struct Touch {
-        PairKey key;
-        btPersistentManifold* m;
-        bool swapped;
-    };
-    std::vector<Touch> touches;
+    touches.clear();
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -201,6 +217,9 @@ void PhysicsImpl::gatherContacts() {
         if (!p0 || !p1) continue;
         if (p0->kind == ProxyKind::Trigger || p1->kind == ProxyKind::Trigger) continue;
         if (p0->kind == ProxyKind::Controller || p1->kind == ProxyKind::Controller) continue;
+        // Pairs nobody listens to cost one look at each side's cached listeners.
+        uint32_t l0 = listeners(*p0), l1 = listeners(*p1);
+        if (!((l0 | l1) & kCollisionPhases)) continue;
         bool touching = false;
         for (int k = 0; k < np && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= kTouchDistance;
         if (!touching) continue;
@@ -209,7 +228,8 @@ void PhysicsImpl::gatherContacts() {
         uint64_t k0 = p0->kind == ProxyKind::Body ? keyOf(p0->body->self) : c0 ? keyOf(c0->self) : 0;
         uint64_t k1 = p1->kind == ProxyKind::Body ? keyOf(p1->body->self) : c1 ? keyOf(c1->self) : 0;
         if (!k0 || !k1) continue;
-        touches.push_back({orderedKey(k0, k1), m, k0 > k1});
+        bool swapped = k0 > k1;
+        touches.push_back({orderedKey(k0, k1), m, swapped, swapped ? l1 : l0, swapped ? l0 : l1});
     }
 
     // Triggers: sorted, one entry per collider pair (two triggers find each other twice).
@@ -224,7 +244,11 @@ void PhysicsImpl::gatherContacts() {
         size_t j = i;
         CollisionPair cp;
         cp.key = touches[i].key;
+        cp.listenA = touches[i].listenA;
+        cp.listenB = touches[i].listenB;
         cp.firstContact = uint32_t(now.contacts.size());
+        // Contact points go only to enter and stay callbacks.
+        bool wantPoints = ((cp.listenA | cp.listenB) & (PhaseCollisionEnter | PhaseCollisionStay)) != 0;
         bool sidesSet = false;
         for (; j < touches.size() && touches[j].key == cp.key; ++j) {
             btPersistentManifold* m = touches[j].m;
@@ -244,6 +268,7 @@ void PhysicsImpl::gatherContacts() {
                     cp.firstB = &cb->self;
                     sidesSet = true;
                 }
+                if (!wantPoints) break;
                 // Bullet's normal points from body 1 towards body 0.
                 Vec3 nrm = toVec(pt.m_normalWorldOnB);
                 if (swapped) nrm = -nrm;
@@ -264,14 +289,19 @@ void PhysicsImpl::gatherContacts() {
 
     events.clear();
     auto triggerEvents = [&](EventKind kind, const TriggerPair& tp) {
-        events.push_back({kind, tp.aObject, tp.b, 0, false, false});
-        if (tp.aBodyObject) events.push_back({kind, tp.aBodyObject, tp.b, 0, false, false});
-        events.push_back({kind, tp.bObject, tp.a, 0, false, false});
-        if (tp.bBodyObject) events.push_back({kind, tp.bBodyObject, tp.a, 0, false, false});
+        uint32_t bit = phaseOf(kind);
+        auto send = [&](const Ref<GameObject>& to, const Ref<Collider>& other) {
+            if (const GameObject* o = to.get(); o && (listenersOf(*o) & bit)) events.push_back({kind, to, other, 0, false, false});
+        };
+        send(tp.aObject, tp.b);
+        if (tp.aBodyObject) send(tp.aBodyObject, tp.b);
+        send(tp.bObject, tp.a);
+        if (tp.bBodyObject) send(tp.bBodyObject, tp.a);
     };
     auto collisionEvents = [&](EventKind kind, const CollisionPair& cp, uint32_t index, bool previous) {
-        events.push_back({kind, cp.a.object, nullptr, index, previous, false});
-        events.push_back({kind, cp.b.object, nullptr, index, previous, true});
+        uint32_t bit = phaseOf(kind);
+        if (cp.listenA & bit) events.push_back({kind, cp.a.object, nullptr, index, previous, false});
+        if (cp.listenB & bit) events.push_back({kind, cp.b.object, nullptr, index, previous, true});
     };
     // Merge walk of two key-sorted lists: calls f(kind, item, index, previous) for enters,
     // then stays, then exits.
@@ -329,8 +359,10 @@ void PhysicsImpl::deliver() {
                     else col->contacts.push_back({c.point, -c.normal, c.separation, c.otherCollider, c.thisCollider});
                 }
         }
+        uint32_t bit = phaseOf(ev.kind);
         comps.clear();
-        for (auto& c : o->components()) comps.emplace_back(c.get());
+        for (auto& c : o->components())
+            if (c->classInfo().phases & bit) comps.emplace_back(c.get());
         for (auto& r : comps) {
             Component* c = r.get();
             if (!c || c->destroyRequested()) continue;

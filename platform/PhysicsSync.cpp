@@ -479,9 +479,11 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full) {
     }
     ShapeParams p = currentParams(c);
     Vec3 scale = moved ? tf.lossyScale() : c.scale;
-    bool hull = c.solidChild() && !c.body->self.isKinematic;
-    bool hullChanged = c.params.mesh && c.meshAsHull != (hull || c.params.convex);
+    // Only meshes care whether their body is dynamic (a hull) or not.
+    auto wantHull = [&] { return c.solidChild() && !c.body->self.isKinematic; };
+    bool hullChanged = c.params.mesh && c.meshAsHull != (wantHull() || c.params.convex);
     if (!(p == c.params) || scale != c.scale || hullChanged) {
+        bool hull = wantHull();
         c.scale = scale;
         c.version = v;
         if (c.solidChild()) {
@@ -529,7 +531,10 @@ void PhysicsImpl::syncBody(BodyState& b, bool full) {
         rebuildBody(b);
         return;
     }
-    if (full) applyBodySettings(b, false);
+    const Rigidbody& r = b.self;
+    bool unchanged = b.appliedValid && r.mass == b.appliedMass && r.isKinematic == b.appliedKinematic &&
+                     r.constraints == b.appliedConstraints && r.detectCollisions == b.appliedDetect;
+    if (full && !unchanged) applyBodySettings(b, false);
     const Transform& tf = b.self.transform();
     uint64_t v = tf.version();
     if (v != b.version) {

@@ -124,6 +124,8 @@ public:
     void endLoading() { --loading_; }
     void awakeLoaded(const std::vector<GameObject*>& objects);
     uint64_t nextSequence() { return ++sequence_; }
+    // Changes whenever a component is added (physics caches who listens to contacts).
+    uint64_t componentsAdded() const { return sequence_; }
     // The world most recently created or stepped, for code without a handle.
     static World* current();
 

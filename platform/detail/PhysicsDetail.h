@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ClassInfo.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
 
@@ -55,6 +56,10 @@ struct Proxy {
     ProxyKind kind = ProxyKind::Static;
     BodyState* body = nullptr;          // Body: the owner; Trigger: the body it rides on
     ColliderState* collider = nullptr;  // the one collider (Body: set while it has exactly one solid)
+    // Contact callbacks the components of the object that hears its collisions have (Phase
+    // bits), as of the world's component count listenStamp.
+    uint32_t listen = 0;
+    uint64_t listenStamp = ~0ull;
 };
 
 // Marks our collision objects (user index 3), so a foreign user pointer is never taken for ours.
@@ -182,7 +187,7 @@ struct ShapeParams {
 };
 
 struct ColliderState {
-    explicit ColliderState(Collider& c) : self(c) {}
+    explicit ColliderState(Collider& c) : self(c), kind_(c.kind()) {}
     ~ColliderState();
 
     Collider& self;
@@ -195,8 +200,8 @@ struct ColliderState {
     // Where it lives: a solid child of a body's shape, or its own collision object.
     BodyState* body = nullptr;
     bool solidChild() const { return body && !trigger && !controller(); }
-    bool controller() const { return kind() == Collider::Kind::Controller; }
-    Collider::Kind kind() const { return self.kind(); }
+    bool controller() const { return kind_ == Collider::Kind::Controller; }
+    Collider::Kind kind() const { return kind_; }
     std::vector<const GameObject*> chain;  // own object up to the body's object (or the root)
 
     // Shape, scaled by the lossy scale. Centre offsets live in the pose, not the shape.
@@ -228,6 +233,9 @@ struct ColliderState {
     btTransform worldTransform() const;
     const btCollisionShape* leafShape() const { return shape.get(); }
     GameObject& gameObject() const { return self.gameObject(); }
+
+private:
+    Collider::Kind kind_;  // fixed by the component's class
 };
 
 struct Pending {
@@ -308,7 +316,12 @@ Vec3 colliderCenter(const ColliderState& c);
 // Texture coordinate and barycentric coordinate of a point on a mesh triangle.
 void meshHitInfo(const ColliderState& c, int triangle, const Vec3& worldPoint, Vec2& uv, Vec3& bary);
 
+// In the order of the Phase bits PhaseTriggerEnter .. PhaseCollisionExit.
 enum class EventKind : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
+constexpr uint32_t phaseOf(EventKind k) { return PhaseTriggerEnter << uint32_t(k); }
+constexpr uint32_t kCollisionPhases = PhaseCollisionEnter | PhaseCollisionStay | PhaseCollisionExit;
+// Contact callbacks the components of an object have (Phase bits).
+uint32_t listenersOf(const GameObject& o);
 
 using PairKey = std::pair<uint64_t, uint64_t>;
 
@@ -329,6 +342,7 @@ struct ContactSide {
 struct CollisionPair {
     PairKey key;
     ContactSide a, b;
+    uint32_t listenA = 0, listenB = 0;  // callbacks each side's object has
     Ref<Collider> firstA, firstB;
     uint32_t firstContact = 0, contactCount = 0;  // in the step's contact list, as seen from a
     Vec3 impulseOnA{0};
@@ -438,6 +452,15 @@ struct PhysicsImpl {
     void writeBack();
     void gatherContacts();
     void gatherTriggers();
+    uint32_t listeners(Proxy& p);  // of the object that hears a collision of p
+    // A touching manifold, seen from the side with the smaller key.
+    struct Touch {
+        PairKey key;
+        btPersistentManifold* m;
+        bool swapped;
+        uint32_t listenA, listenB;
+    };
+    std::vector<Touch> touches;
     void deliver();
     std::vector<Event> events;
     Collision scratch;  // the record handed to collision callbacks
@@ -455,6 +478,9 @@ struct PhysicsImpl {
     RaycastHit makeHit(const ColliderState& c, const ShapeHit& h) const;
     std::vector<RaycastHit> ray(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t mask, bool triggers,
                                 bool all);
+    // The same on the world as it stands (unit dir, checked input): for code inside a Bullet step.
+    std::vector<RaycastHit> rayAsIs(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t mask, bool triggers,
+                                    bool all);
     std::vector<RaycastHit> sweep(const btConvexShape& shape, const Vec3& from, const Quat& rot, const Vec3& dir,
                                   float maxDist, uint32_t mask, bool triggers, bool all,
                                   const ColliderState* skip = nullptr, int skipLayerOf = -1);
