@@ -264,6 +264,8 @@ PhysicsImpl::PhysicsImpl(World& w, Physics& p) : world(w), owner(p) {
 }
 
 PhysicsImpl::~PhysicsImpl() {
+    for (const Action& a : actions)
+        if (a.inWorld) dyn.removeAction(a.action);  // by address only: owners are gone by now
     // Components unregister before the world tears services down; anything left is cut loose.
     for (ColliderState* c : colliders) {
         if (!c) continue;
@@ -309,6 +311,32 @@ void Physics::setGravity(const Vec3& g) {
 }
 
 btDiscreteDynamicsWorld& Physics::bulletWorld() { return impl_->dyn; }
+
+void Physics::addAction(btActionInterface& action, Component& owner, Rigidbody* body) {
+    impl_->dropDeadActions();  // a freed action's address may come back as a new one
+    for (auto& a : impl_->actions)
+        if (a.action == &action) {
+            a.owner = &owner;
+            a.body = body;
+            a.hasBody = body != nullptr;
+            return;
+        }
+    impl_->actions.push_back({&action, &owner, body, body != nullptr});
+}
+
+void Physics::removeAction(btActionInterface& action) {
+    std::erase_if(impl_->actions, [&](const detail::PhysicsImpl::Action& a) {
+        if (a.action != &action) return false;
+        if (a.inWorld) impl_->dyn.removeAction(a.action);
+        return true;
+    });
+}
+
+bool Physics::hasAction(const btActionInterface& action) const {
+    impl_->dropDeadActions();
+    return std::any_of(impl_->actions.begin(), impl_->actions.end(),
+                       [&](const detail::PhysicsImpl::Action& a) { return a.action == &action; });
+}
 
 void Physics::ignoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {

@@ -1,6 +1,8 @@
 // Queries: rays, sweeps and overlaps against the colliders as they are now.
 #include "platform/Physics.h"
 
+#include <BulletDynamics/Vehicle/btVehicleRaycaster.h>
+
 #include <algorithm>
 
 #include "platform/Log.h"
@@ -192,7 +194,48 @@ std::vector<ColliderState*> PhysicsImpl::overlapConvex(const btConvexShape& shap
 }
 
 
+namespace {
+
+// Wheel rays of a Bullet raycast vehicle through the engine's ray query, inside the step.
+class VehicleRaycaster : public btVehicleRaycaster {
+public:
+    VehicleRaycaster(PhysicsImpl& p, uint32_t mask, const Rigidbody* ignore) : phys_(p), mask_(mask), ignore_(const_cast<Rigidbody*>(ignore)) {}
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        Vec3 origin = toVec(from), d = toVec(to - from);
+        float len = glm::length(d);
+        if (!(len > kEpsilon) || !finite(origin) || !finite(d)) return nullptr;
+        // Bullet is mid-step: the world is already up to date, and must not be touched now.
+        for (const RaycastHit& h : phys_.rayAsIs(origin, d / len, len, mask_, false, true)) {
+            Rigidbody* body = h.rigidbody.get();
+            if (ignore_ && body == ignore_.get()) continue;
+            ColliderState* c = h.collider ? phys_.stateOf(*h.collider.get()) : nullptr;
+            if (!c) continue;
+            btRigidBody* hit = c->solidChild() ? c->body->rb.get() : c->object.get();
+            if (!hit) continue;
+            result.m_hitPointInWorld = toBt(h.point);
+            result.m_hitNormalInWorld = toBt(h.normal);
+            result.m_distFraction = h.distance / len;
+            return hit;
+        }
+        return nullptr;
+    }
+
+private:
+    PhysicsImpl& phys_;
+    uint32_t mask_;
+    Ref<Rigidbody> ignore_;
+};
+
+}  // namespace
+
 }  // namespace detail
+
+std::unique_ptr<btVehicleRaycaster> Physics::makeVehicleRaycaster(uint32_t layerMask, const Rigidbody* ignore) {
+    return std::make_unique<detail::VehicleRaycaster>(*impl_, layerMask, ignore);
+}
+
+using detail::PhysicsImpl;
 
 std::optional<RaycastHit> Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                                            QueryTriggers triggers) {

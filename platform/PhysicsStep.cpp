@@ -24,12 +24,41 @@ void PhysicsImpl::step(double dtd) {
     stepping = true;
     sync();
     applyVelocities(dtd);
+    syncActions();
     dyn.stepSimulation(btScalar(dtd), 0, btScalar(dtd));
     writeBack();
     aabbsStale = true;
     gatherContacts();
     stepping = false;
     deliver();
+}
+
+void PhysicsImpl::dropDeadActions() {
+    std::erase_if(actions, [&](const Action& a) {
+        bool dead = !a.owner.get() || (a.hasBody && !a.body.get());
+        if (dead && a.inWorld) dyn.removeAction(a.action);  // by address only: it may be freed
+        return dead;
+    });
+}
+
+void PhysicsImpl::syncActions() {
+    dropDeadActions();
+    bool changed = false;
+    for (Action& a : actions) {
+        Rigidbody* body = a.body.get();
+        a.wanted = a.owner->isActiveAndEnabled() && (!a.hasBody || (body->state_ && body->state_->inWorld));
+        changed |= a.wanted != a.inWorld;
+        // A vehicle's chassis must not fall asleep under its wheels.
+        if (a.wanted && body && body->state_->dynamic()) body->state_->rb->activate(true);
+    }
+    if (!changed) return;
+    // Taken out and put back in the order they were added.
+    for (Action& a : actions)
+        if (a.inWorld) dyn.removeAction(a.action);
+    for (Action& a : actions) {
+        if (a.wanted) dyn.addAction(a.action);
+        a.inWorld = a.wanted;
+    }
 }
 
 void PhysicsImpl::applyVelocities(double dtd) {

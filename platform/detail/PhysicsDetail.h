@@ -3,6 +3,7 @@
 // Joint).
 // Not for game code: include platform/Physics.h instead.
 #include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/Dynamics/btActionInterface.h>
 
 #include <array>
 #include <map>
@@ -445,6 +446,20 @@ struct PhysicsImpl {
     bool layersMeet(int a, int b) const { return !((ignoredLayers[size_t(a & 31)] >> (b & 31)) & 1u); }
     bool pairAllowed(const ColliderState& a, const ColliderState& b) const;
     bool proxiesMeet(const Proxy& a, const Proxy& b) const;
+
+    // per-step actions of engine code (vehicles), in the order they were added
+    struct Action {
+        btActionInterface* action;
+        Ref<Component> owner;
+        Ref<Rigidbody> body;
+        bool hasBody = false;
+        bool inWorld = false;  // in the Bullet world's action list
+        bool wanted = false;
+    };
+    std::vector<Action> actions;
+    // Before each Bullet step: actions of disabled owners pause, of destroyed owners go.
+    void syncActions();
+    void dropDeadActions();
 
     // step
     void step(double dt);
