@@ -32,23 +32,17 @@ float combine(float a, float b, PhysicMaterialCombine ca, PhysicMaterialCombine 
     return (a + b) * 0.5f;
 }
 
-// The collider a (possibly nested) Bullet shape wrapper belongs to: compound children and
-// mesh triangles lead back to the shape that carries the collider.
-ColliderState* leafCollider(const btCollisionObjectWrapper* w) {
-    for (; w; w = w->m_parent)
-        if (w->m_shape && w->m_shape->getUserPointer()) return static_cast<ColliderState*>(w->m_shape->getUserPointer());
-    return nullptr;
-}
-
 // Every new or refreshed contact point: tag it with the two colliders and combine their
 // materials (most colliders have none: the default pair is worked out once).
 bool onContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                     int, int) {
-    ColliderState* a = leafCollider(w0);
-    ColliderState* b = leafCollider(w1);
-    cp.m_partId0 = a ? int(a->id) : 0;
-    cp.m_partId1 = b ? int(b->id) : 0;
-    if (!(a && a->self.material) && !(b && b->self.material)) {
+    // Called for every point of every touching pair each step: the shapes alone answer.
+    const btCollisionShape* sa = ownShapeOf(w0);
+    const btCollisionShape* sb = ownShapeOf(w1);
+    cp.m_partId0 = sa ? sa->getUserIndex() : 0;
+    cp.m_partId1 = sb ? sb->getUserIndex() : 0;
+    bool materials = (sa && sa->getUserIndex2() == kShapeTagWithMaterial) || (sb && sb->getUserIndex2() == kShapeTagWithMaterial);
+    if (!materials) {
         static const PhysicMaterial fallback;
         static const float friction = combine(fallback.dynamicFriction, fallback.dynamicFriction, fallback.frictionCombine,
                                               fallback.frictionCombine);
@@ -58,8 +52,8 @@ bool onContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int
         cp.m_combinedRestitution = bounce;
         return true;
     }
-    const PhysicMaterial& ma = materialOf(a);
-    const PhysicMaterial& mb = materialOf(b);
+    const PhysicMaterial& ma = materialOf(colliderOf(sa));
+    const PhysicMaterial& mb = materialOf(colliderOf(sb));
     cp.m_combinedFriction = combine(ma.dynamicFriction, mb.dynamicFriction, ma.frictionCombine, mb.frictionCombine);
     cp.m_combinedRestitution = combine(ma.bounciness, mb.bounciness, ma.bounceCombine, mb.bounceCombine);
     return true;
@@ -67,8 +61,8 @@ bool onContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int
 
 // Children of compound shapes: layers and ignored pairs per collider.
 bool childPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
-    auto* a = s0 ? static_cast<const ColliderState*>(s0->getUserPointer()) : nullptr;
-    auto* b = s1 ? static_cast<const ColliderState*>(s1->getUserPointer()) : nullptr;
+    const ColliderState* a = colliderOf(s0);
+    const ColliderState* b = colliderOf(s1);
     if (!a || !b || !a->phys || a->phys != b->phys) return true;
     return a->phys->pairAllowed(*a, *b);
 }
@@ -108,14 +102,19 @@ btTransform ColliderState::worldTransform() const {
     return pose;
 }
 
-BodyState::BodyState(Rigidbody& r) : self(r) {
-    btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &empty, btVector3(1, 1, 1));
+namespace {
+btRigidBody::btRigidBodyConstructionInfo bodyInfo(btCollisionShape* shape) {
+    btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, shape, btVector3(1, 1, 1));
     ci.m_linearDamping = 0;
     ci.m_angularDamping = 0;
     ci.m_friction = 0.6f;
     ci.m_linearSleepingThreshold = 0.1f;
     ci.m_angularSleepingThreshold = 0.1f;
-    rb = std::make_unique<btRigidBody>(ci);
+    return ci;
+}
+}  // namespace
+
+BodyState::BodyState(Rigidbody& r) : self(r), body(bodyInfo(&empty)) {
     tagProxy(*rb, proxy);
     rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     proxy.kind = ProxyKind::Body;
@@ -142,7 +141,7 @@ void BodyState::setObjectPose(const Vec3& p, const Quat& q, bool teleport) {
     rb->setWorldTransform(t);
     if (teleport) rb->setInterpolationWorldTransform(t);
     rb->updateInertiaTensor();
-    if (inWorld && phys) phys->dyn.updateSingleAabb(rb.get());
+    if (inWorld && phys) phys->dyn.updateSingleAabb(rb);
 }
 
 // ---- Bullet pieces ---------------------------------------------------------------------
@@ -277,7 +276,7 @@ PhysicsImpl::~PhysicsImpl() {
     }
     for (BodyState* b : bodies) {
         if (!b) continue;
-        if (b->inWorld) dyn.removeRigidBody(b->rb.get());
+        if (b->inWorld) dyn.removeRigidBody(b->rb);
         b->inWorld = false;
         b->registered = false;
         b->rb->setCollisionShape(&b->empty);

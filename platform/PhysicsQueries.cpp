@@ -169,7 +169,7 @@ std::vector<RaycastHit> PhysicsImpl::sweep(const btConvexShape& shape, const Vec
     btTransform t0(toBt(rot), toBt(from)), t1(toBt(rot), toBt(to));
     for (ColliderState* c : cands) {
         if (c == skip || !accepts(*c, mask, triggers)) continue;
-        btCollisionObject* host = c->solidChild() ? static_cast<btCollisionObject*>(c->body->rb.get()) : c->object.get();
+        btCollisionObject* host = c->solidChild() ? static_cast<btCollisionObject*>(c->body->rb) : c->object.get();
         if (auto h = sweepCollider(*c, shape, t0, t1, host)) hits.push_back(makeHit(*c, *h));
     }
     sortHits(hits, all);
@@ -211,7 +211,7 @@ public:
             if (ignore_ && body == ignore_.get()) continue;
             ColliderState* c = h.collider ? phys_.stateOf(*h.collider.get()) : nullptr;
             if (!c) continue;
-            btRigidBody* hit = c->solidChild() ? c->body->rb.get() : c->object.get();
+            btRigidBody* hit = c->solidChild() ? c->body->rb : c->object.get();
             if (!hit) continue;
             result.m_hitPointInWorld = toBt(h.point);
             result.m_hitNormalInWorld = toBt(h.normal);

@@ -246,14 +246,14 @@ void PhysicsImpl::detachShape(BodyState& b) {
 
 void PhysicsImpl::removeBodyFromWorld(BodyState& b) {
     if (!b.inWorld) return;
-    wakeTouching(b.rb.get());
-    dyn.removeRigidBody(b.rb.get());
+    wakeTouching(b.rb);
+    dyn.removeRigidBody(b.rb);
     b.inWorld = false;
 }
 
 void PhysicsImpl::insertBody(BodyState& b) {
     if (b.inWorld || !b.registered) return;
-    dyn.addRigidBody(b.rb.get(), 1, -1);
+    dyn.addRigidBody(b.rb, 1, -1);
     b.rb->setGravity(btVector3(0, 0, 0));
     b.inWorld = true;
     ++stats.broadphaseReadds;
@@ -265,7 +265,7 @@ void PhysicsImpl::readd(ColliderState& c) {
     if (c.solidChild()) {
         BodyState& b = *c.body;
         if (b.inWorld) {
-            dyn.removeRigidBody(b.rb.get());
+            dyn.removeRigidBody(b.rb);
             b.inWorld = false;
             insertBody(b);
         }
@@ -410,7 +410,7 @@ void PhysicsImpl::readdIfAsked() {
     readdAll = false;
     for (BodyState* b : bodies)
         if (b && b->inWorld) {
-            dyn.removeRigidBody(b->rb.get());
+            dyn.removeRigidBody(b->rb);
             b->inWorld = false;
             insertBody(*b);
         }
@@ -477,6 +477,10 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full) {
         assign(c);
         return;
     }
+    if (c.shape) {
+        int tag = c.self.material ? kShapeTagWithMaterial : kShapeTag;
+        if (c.shape->getUserIndex2() != tag) c.shape->setUserIndex2(tag);
+    }
     ShapeParams p = currentParams(c);
     Vec3 scale = moved ? tf.lossyScale() : c.scale;
     // Only meshes care whether their body is dynamic (a hull) or not.
@@ -512,7 +516,7 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full) {
             if (c.body->compound && c.childIndex >= 0) {
                 btTransform toCom(btQuaternion::getIdentity(), -toBt(c.body->com));
                 c.body->compound->updateChildTransform(c.childIndex, toCom * rel, true);
-                if (c.body->inWorld) dyn.updateSingleAabb(c.body->rb.get());
+                if (c.body->inWorld) dyn.updateSingleAabb(c.body->rb);
             } else {
                 markDirty(*c.body);  // a direct shape no longer sits on the centre of mass
             }

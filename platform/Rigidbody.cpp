@@ -41,7 +41,7 @@ BodyState& Rigidbody::makeState() const {
     return *state_;
 }
 
-btRigidBody* Rigidbody::bulletBody() const { return state().rb.get(); }
+btRigidBody* Rigidbody::bulletBody() const { return state().rb; }
 
 void Rigidbody::onEnable() { PhysicsImpl::of(world())->addBody(state()); }
 void Rigidbody::onDisable() {

@@ -73,6 +73,23 @@ inline Proxy* proxyOf(const btCollisionObject* o) {
     return o && o->getUserIndex3() == kProxyTag ? static_cast<Proxy*>(o->getUserPointer()) : nullptr;
 }
 
+// Our collider shapes carry their collider (user pointer), its id (user index, tags contact
+// points) and a tag (user index 2) that also says whether the collider has a material.
+constexpr int kShapeTag = 0x53687031, kShapeTagWithMaterial = 0x53687032;
+inline bool ownShape(const btCollisionShape* s) {
+    return s && (s->getUserIndex2() == kShapeTag || s->getUserIndex2() == kShapeTagWithMaterial);
+}
+inline ColliderState* colliderOf(const btCollisionShape* s) {
+    return ownShape(s) ? static_cast<ColliderState*>(s->getUserPointer()) : nullptr;
+}
+// The shape of ours a (possibly nested) wrapper stands for: compound children and mesh
+// triangles lead back to the shape that carries the collider.
+inline const btCollisionShape* ownShapeOf(const btCollisionObjectWrapper* w) {
+    for (; w; w = w->m_parent)
+        if (ownShape(w->m_shape)) return w->m_shape;
+    return nullptr;
+}
+
 // Bullet's hashed pair cache, also indexed by proxy: removing an object, waking what it
 // touched and finding a trigger's candidates visit only that object's own pairs, where the
 // plain cache scans every pair in the world.
@@ -254,9 +271,12 @@ struct BodyState {
     bool registered = false;
     bool inWorld = false;
     int slot = -1, freshSlot = -1;  // in PhysicsImpl::bodies and ::freshBodies
-    std::unique_ptr<btRigidBody> rb;
+    btEmptyShape empty;  // the shape while it has no solid collider
+    // The Bullet body lives inside the state: pushing and reading a body touches one
+    // allocation, not two. rb points at it.
+    btRigidBody body;
+    btRigidBody* const rb = &body;
     std::unique_ptr<btCompoundShape> compound;
-    btEmptyShape empty;
     Proxy proxy;
 
     std::vector<ColliderState*> solids;    // in attach order
