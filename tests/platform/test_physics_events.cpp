@@ -261,6 +261,25 @@ TEST_F(PhysicsEventTest, LayerMatrixAppliesPerColliderWithinOneBody) {
     EXPECT_NEAR(body->transform().position().y, 0.5f, 0.05f) << "rests on the collider that meets the floor";
 }
 
+TEST_F(PhysicsEventTest, LayerMatrixFiltersTriggerEventsPerCollider) {
+    phys().ignoreLayerCollision(8, 9);
+    GameObject* z = zone({6, 2, 2});
+    z->setLayer(8);
+    record(z, "zone");
+    // One kinematic body with a collider on each layer, both inside the volume.
+    GameObject* ship = w.object("Ship");
+    ship->addComponent<Rigidbody>()->isKinematic = true;
+    GameObject* seen = w.object("Seen", ship);
+    seen->addComponent<SphereCollider>()->radius = 0.25f;
+    GameObject* hidden = w.object("Hidden", ship);
+    hidden->setLayer(9);
+    hidden->transform().setLocalPosition({1, 0, 0});
+    hidden->addComponent<SphereCollider>()->radius = 0.25f;
+    EXPECT_EQ(step(), Lines{"zone enter Seen"});
+    phys().ignoreLayerCollision(8, 9, false);
+    EXPECT_EQ(step(), (Lines{"zone enter Hidden", "zone stay Seen"}));
+}
+
 TEST_F(PhysicsEventTest, ContactsNameTheChildColliderThatTouched) {
     GameObject* g = ground();
     GameObject* body = w.object("Body");
