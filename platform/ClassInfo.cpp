@@ -57,6 +57,13 @@ std::vector<const FieldInfo*> ClassInfo::allFields() const {
     return out;
 }
 
+std::vector<const FieldInfo*> ClassInfo::fieldsWith(uint32_t usage) const {
+    std::vector<const FieldInfo*> out;
+    for (const FieldInfo* f : allFields())
+        if (f->usage & usage) out.push_back(f);
+    return out;
+}
+
 namespace classes {
 const ClassInfo* find(std::string_view name) {
     auto& r = registry();
@@ -191,15 +198,67 @@ Json FieldCodec<AnimationCurve>::write(const AnimationCurve& v) {
     return a;
 }
 
-const char* valueTypeName(const Value& v) {
-    static constexpr const char* names[] = {"none",  "bool",  "int",    "float",           "string",          "Vec2",
-                                            "Vec3",  "Quat",  "Color",  "Ref<GameObject>", "Ref<Component>", "Collision"};
-    return names[v.index()];
+ValueType typeOf(const Value& v) {
+    static constexpr ValueType kinds[] = {ValueType::None,   ValueType::Bool,      ValueType::Int,    ValueType::Float,
+                                          ValueType::String, ValueType::Vec2,      ValueType::Vec3,   ValueType::Quat,
+                                          ValueType::Color,  ValueType::Object,    ValueType::Component,
+                                          ValueType::Collision, ValueType::ViewId, ValueType::Player};
+    static_assert(std::size(kinds) == std::variant_size_v<Value>);
+    return kinds[v.index()];
+}
+
+const char* valueTypeName(ValueType t) {
+    switch (t) {
+        case ValueType::None: return "none";
+        case ValueType::Bool: return "bool";
+        case ValueType::Int: return "int";
+        case ValueType::Float: return "float";
+        case ValueType::String: return "string";
+        case ValueType::Vec2: return "Vec2";
+        case ValueType::Vec3: return "Vec3";
+        case ValueType::Quat: return "Quat";
+        case ValueType::Color: return "Color";
+        case ValueType::Object: return "Ref<GameObject>";
+        case ValueType::ViewId: return "ViewId";
+        case ValueType::Player: return "PlayerHandle";
+        case ValueType::Component: return "Ref<Component>";
+        case ValueType::Collision: return "Collision";
+        case ValueType::Any: return "any";
+    }
+    return "unknown";
+}
+
+const char* valueTypeName(const Value& v) { return valueTypeName(typeOf(v)); }
+
+void MessageInfo::call(Component& c, const Value& v) const {
+    if (args.empty() || (std::holds_alternative<std::monostate>(v) && args.size() != 1)) {
+        invoke(c, {}, MessageSource{});
+        return;
+    }
+    invoke(c, std::span<const Value>(&v, 1), MessageSource{});
+}
+
+bool MessageInfo::accepts(std::span<const Value> values) const {
+    if (values.size() != args.size()) return false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        ValueType want = args[i], got = typeOf(values[i]);
+        if (want == got || want == ValueType::Any) continue;
+        if (want == ValueType::Float && got == ValueType::Int) continue;
+        return false;
+    }
+    return true;
 }
 
 void reportMessageArgumentMismatch(Component& c, const std::string& name, const Value& v) {
     log::error("Failed to call function " + name + " of class " + c.classInfo().name +
                ": the argument is " + valueTypeName(v));
+}
+
+void reportMessageArgumentsMismatch(Component& c, const std::string& name, std::span<const Value> v, size_t expected) {
+    std::string got;
+    for (size_t i = 0; i < v.size(); ++i) got += (i ? ", " : "") + std::string(valueTypeName(v[i]));
+    log::error("Failed to call function " + name + " of class " + c.classInfo().name + ": it takes " +
+               std::to_string(expected) + " arguments, given (" + got + ")");
 }
 
 }  // namespace pf

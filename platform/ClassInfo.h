@@ -30,6 +30,7 @@
 
 #include "platform/Component.h"
 #include "platform/Curve.h"
+#include "platform/Message.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
 
@@ -70,18 +71,21 @@ enum Phase : uint32_t {
                     PhaseCollisionStay | PhaseCollisionExit,
 };
 
+// What a field is for, so tools and the network can tell: configuration a level designer
+// sets, run-time state, and state that peers keep in step. Flags combine.
+enum FieldUsage : uint32_t {
+    UsageConfig = 1u << 0,
+    UsageState = 1u << 1,
+    UsageNetwork = 1u << 2,
+};
+
 struct FieldInfo {
     std::string name;
+    uint32_t usage = UsageConfig;
     std::string type;  // readable type name ("float", "Vec3", "Ref<GameObject>", ...)
     std::function<void(Component&, const Json&, ReadContext&)> read;
     std::function<Json(const Component&)> write;
     Json defaultValue;
-};
-
-struct MessageInfo {
-    std::string name;
-    std::string argType;  // "" for none
-    std::function<void(Component&, const Value&)> call;
 };
 
 struct ClassInfo {
@@ -100,6 +104,8 @@ struct ClassInfo {
     const MessageInfo* findMessage(std::string_view n) const;
     // Every field, base classes first.
     std::vector<const FieldInfo*> allFields() const;
+    // Every field with any of the usage flags, base classes first.
+    std::vector<const FieldInfo*> fieldsWith(uint32_t usage) const;
 };
 
 namespace classes {
@@ -303,21 +309,17 @@ struct FieldCodec<AnimationCurve> {
 #undef PF_EXPECT
 
 // ---- class builder -------------------------------------------------------------------
-namespace detail {
-template <class A>
-bool fromValue(const Value& v, A& out);
-}  // namespace detail
-
 template <class T>
 class ClassBuilder {
 public:
     ClassBuilder(ClassInfo& info, const T* probe) : info_(info), probe_(probe) {}
 
     template <class M, class Owner>
-    ClassBuilder& field(std::string name, M Owner::*member) {
+    ClassBuilder& field(std::string name, M Owner::*member, uint32_t usage = UsageConfig) {
         static_assert(std::is_base_of_v<Owner, T>);
         FieldInfo f;
         f.name = std::move(name);
+        f.usage = usage;
         f.type = FieldCodec<M>::name;
         f.read = [member](Component& c, const Json& j, ReadContext& ctx) {
             FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
@@ -328,29 +330,21 @@ public:
         return *this;
     }
 
-    template <class Owner>
-    ClassBuilder& message(std::string name, void (Owner::*fn)()) {
-        MessageInfo m;
-        m.name = name;
-        m.call = [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); };
+    // A handler with any number of typed arguments (see platform/Message.h).
+    template <class Owner, class... A>
+    ClassBuilder& message(std::string name, void (Owner::*fn)(A...)) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        MessageInfo m = detail::bindMessage<T>(name, fn);
         info_.messages[std::move(name)] = std::move(m);
         return *this;
     }
-    template <class Owner, class A>
-    ClassBuilder& message(std::string name, void (Owner::*fn)(A)) {
-        using Arg = std::remove_cvref_t<A>;
-        MessageInfo m;
-        m.name = name;
-        m.argType = typeid(Arg).name();
-        std::string n = name;
-        m.call = [fn, n](Component& c, const Value& v) {
-            Arg a{};
-            if (!detail::fromValue(v, a)) {
-                messageArgumentMismatch(c, n, v);
-                return;
-            }
-            (static_cast<T&>(c).*fn)(a);
-        };
+    // A handler the network may call, from the callers the rule allows.
+    template <class Owner, class... A>
+    ClassBuilder& remote(std::string name, void (Owner::*fn)(A...), CallerRule from = CallerRule::Anyone) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        MessageInfo m = detail::bindMessage<T>(name, fn);
+        m.remote = true;
+        m.from = from;
         info_.messages[std::move(name)] = std::move(m);
         return *this;
     }
@@ -360,51 +354,10 @@ public:
         return *this;
     }
 
-    static void messageArgumentMismatch(Component& c, const std::string& name, const Value& v);
-
 private:
     ClassInfo& info_;
     const T* probe_;
 };
-
-void reportMessageArgumentMismatch(Component& c, const std::string& name, const Value& v);
-template <class T>
-void ClassBuilder<T>::messageArgumentMismatch(Component& c, const std::string& name, const Value& v) {
-    reportMessageArgumentMismatch(c, name, v);
-}
-
-namespace detail {
-template <class A>
-bool fromValue(const Value& v, A& out) {
-    if (auto* p = std::get_if<A>(&v)) {
-        out = *p;
-        return true;
-    }
-    if constexpr (std::is_same_v<A, float>) {
-        if (auto* i = std::get_if<int>(&v)) {
-            out = float(*i);
-            return true;
-        }
-    }
-    if constexpr (std::is_same_v<A, Value>) {
-        out = v;
-        return true;
-    }
-    if constexpr (std::is_pointer_v<A> && std::is_base_of_v<Component, std::remove_pointer_t<A>>) {
-        if (auto* r = std::get_if<Ref<Component>>(&v)) {
-            out = dynamic_cast<A>(r->get());
-            return out != nullptr || !*r;
-        }
-    }
-    if constexpr (std::is_same_v<A, GameObject*>) {
-        if (auto* r = std::get_if<Ref<GameObject>>(&v)) {
-            out = r->get();
-            return true;
-        }
-    }
-    return false;
-}
-}  // namespace detail
 
 template <class T>
 uint32_t phasesOf() {

@@ -296,6 +296,17 @@ void GameObject::sendMessage(std::string_view message, const Value& arg) {
             if (auto* m = c->classInfo().findMessage(message)) m->call(*c, arg);
 }
 
+int GameObject::sendMessageArgs(std::string_view message, std::span<const Value> args, const MessageSource& source) {
+    std::vector<Ref<Component>> targets;
+    for (auto& c : components_)
+        if (c->classInfo().findMessage(message)) targets.emplace_back(c.get());
+    int ran = 0;
+    for (auto& r : targets)
+        if (Component* c = r.get(); c && !c->destroyRequested())
+            if (auto* m = c->classInfo().findMessage(message)) ran += m->invoke(*c, args, source) ? 1 : 0;
+    return ran;
+}
+
 void GameObject::broadcastMessage(std::string_view message, const Value& arg) {
     std::vector<GameObject*> all;
     transform_.descendants(all);

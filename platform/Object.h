@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects and their transforms.
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,9 @@ public:
     void broadcastMessage(std::string_view message, const Value& arg = {});
     // This object and its ancestors.
     void sendMessageUpwards(std::string_view message, const Value& arg = {});
+    // A message with any number of values (and its source, for remote calls); gives how many
+    // handlers ran.
+    int sendMessageArgs(std::string_view message, std::span<const Value> args, const MessageSource& source = {});
 
 private:
     friend class World;

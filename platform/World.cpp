@@ -48,6 +48,7 @@ World::~World() {
         deleteObject(root);
     }
     systems_.clear();
+    shared_.clear();
     scenes_.reset();
     animation_.reset();
     audio_.reset();

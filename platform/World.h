@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Object.h"
@@ -104,6 +106,15 @@ public:
         return nullptr;
     }
 
+    // ---- per-world shared state ----
+    // One T per world, made on first use and destroyed with the world after its objects. What
+    // a component class would otherwise keep in statics (a manager's lists, the local player
+    // record) lives here, so a server world and client worlds in one process never share it.
+    template <class T>
+    T& shared();
+    template <class T>
+    T* findShared() const;
+
     // Application quit: delivers onApplicationQuit and sets the flag the executable reads.
     void quit();
     bool quitRequested() const { return quitRequested_; }
@@ -195,7 +206,20 @@ private:
     std::unique_ptr<Rendering> rendering_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Animation> animation_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
 };
+
+template <class T>
+T& World::shared() {
+    auto& slot = shared_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+}
+template <class T>
+T* World::findShared() const {
+    auto it = shared_.find(std::type_index(typeid(T)));
+    return it == shared_.end() ? nullptr : static_cast<T*>(it->second.get());
+}
 
 template <class T>
 T* World::findComponent() const {

@@ -10,6 +10,7 @@ packages=(
   libopenal-dev libopenal1
   libsdl2-dev
   libimgui-dev libfreetype-dev fonts-dejavu-core
+  libenet-dev
 )
 
 missing=()
