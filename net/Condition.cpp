@@ -30,7 +30,7 @@ void Condition::start() {
     bool mine = NetworkManager::IsMine(this);
     if ((condition == Check::IsOwned && mine) || (condition == Check::IsNotOwned && !mine)) {
         showAll();
-        world().destroy(this);
+        finish();
         return;
     }
     checkPlayer();
@@ -39,11 +39,16 @@ void Condition::start() {
 void Condition::update() { checkPlayer(); }
 
 void Condition::checkPlayer() {
-    if (destroyRequested()) return;
+    if (mDecided) return;
     PlayerUnits& units = PlayerUnits::of(world());
     if (!units.local()) return;  // again next frame
     bool player = units.isLocalPlayers(transform());
     if ((condition == Check::IsPlayer && player) || (condition == Check::IsNotPlayer && !player)) showAll();
+    finish();
+}
+
+void Condition::finish() {
+    mDecided = true;
     world().destroy(this);
 }
 

@@ -35,6 +35,8 @@ public:
 private:
     void showAll();
     void checkPlayer();
+    void finish();
+    bool mDecided = false;  // the component goes at the end of the frame
 };
 
 }  // namespace net

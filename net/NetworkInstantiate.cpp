@@ -11,11 +11,13 @@ void NetworkInstantiate::start() {
     bool connected = NetworkManager::isConnected(world());
     if (!prefab.empty() && connected) return;  // waits for "OnNetworkStart"
     if (!prefab.empty()) world().scenes().instantiate(prefab, placement(), transform().rotation());
+    mDone = true;
     world().destroy(&gameObject());
 }
 
 void NetworkInstantiate::OnNetworkStart() {
-    if (destroyRequested() || gameObject().destroyRequested()) return;  // made its copy already
+    if (mDone) return;
+    mDone = true;
     if (!prefab.empty())
         NetworkManager::RemoteInstantiate(world(), prefab, placement(), transform().rotation(), NetworkManager::gameChannel);
     world().destroy(&gameObject());

@@ -22,6 +22,7 @@ public:
 
 private:
     pf::Vec3 placement();
+    bool mDone = false;  // made its copy; the object goes at the end of the frame
 };
 
 }  // namespace net

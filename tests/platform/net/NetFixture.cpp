@@ -25,6 +25,9 @@ void NetProbe::Point(pf::GameObject* o) {
     pointedAt = o;
     calls.push_back({"Point", o ? o->name : "none", 0, {}, 0, false});
 }
+void NetProbe::Level(float v, const pf::MessageSource& from) {
+    calls.push_back({"Level", {}, int(v), from.sender, from.timestamp, from.remote});
+}
 void NetProbe::onPlayerConnected(pf::PlayerHandle p) {
     joined.push_back(p);
     events.push_back("player connected " + std::to_string(p.id));
@@ -57,6 +60,7 @@ void NetProbe::describe(pf::ClassBuilder<NetProbe>& c) {
     c.remote("ServerOnly", &NetProbe::ServerOnly, pf::CallerRule::Server);
     c.remote("Point", &NetProbe::Point);
     c.message("LocalOnly", &NetProbe::LocalOnly);
+    c.remote("Level", &NetProbe::Level, pf::CallerRule::Anyone, &NetProbe::levelInRange);
 }
 PF_COMPONENT(NetProbe)
 

@@ -43,6 +43,9 @@ public:
     void ServerOnly(const pf::MessageSource& from);
     void Point(pf::GameObject* o);
     void LocalOnly(int) { calls.push_back({"LocalOnly", {}, 0, {}, 0, false}); }
+    // Takes only levels of 0..100 from the network.
+    void Level(float v, const pf::MessageSource& from);
+    bool levelInRange(float v) const { return v >= 0 && v <= 100; }
 
     void onServerInitialized() override { events.push_back("server initialised"); }
     void onPlayerConnected(pf::PlayerHandle p) override;
@@ -53,6 +56,9 @@ public:
     }
     void onFailedToConnect(pf::net::ConnectError e) override {
         events.push_back(std::string("failed: ") + pf::net::name(e));
+    }
+    void onConnectionRefused(const pf::net::PeerAddress& from, pf::net::RejectReason why) override {
+        events.push_back("refused " + from.host + " " + std::to_string(int(why)));
     }
     void onSerializeState(pf::net::StateStream& s, const pf::MessageSource& info) override;
 
