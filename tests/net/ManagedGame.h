@@ -43,7 +43,7 @@ public:
     void join(size_t client);
     // Hosts, joins every client and steps until every player list is complete.
     void start(const std::string& level = "Arena");
-    void step(int frames = 1) { game.step(frames, kFrame); }
+    void step(int frames = 1, double dt = kFrame) { game.step(frames, dt); }
     // Steps until done() holds, at most `frames` frames; whether it held.
     bool stepUntil(const std::function<bool()>& done, int frames = 600);
     // Every peer lists every other peer by the name it announced.

@@ -180,19 +180,18 @@ bool RawPeer::join(NetGame& game) {
     }
     if (!server) return false;
     send(pf::net::Channel::Control, pf::net::HelloMsg{}, pf::PlayerHandle{-1});
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < 10 && !me.valid(); ++k) {
         game.step();
         for (auto& e : drain()) {
             if (e.type != pf::net::TransportEvent::Type::Received) continue;
             pf::net::Message m;
             std::string error;
-            if (pf::net::decodeMessage(e.data, m, error) && m.header.kind == pf::net::Kind::Welcome) {
+            if (pf::net::decodeMessage(e.data, m, error) && m.header.kind == pf::net::Kind::Welcome)
                 me = std::get<pf::net::WelcomeMsg>(m.body).you;
-                return true;
-            }
+            received.push_back(std::move(e));
         }
     }
-    return false;
+    return me.valid();
 }
 
 }  // namespace wpt

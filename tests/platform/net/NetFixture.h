@@ -137,6 +137,8 @@ public:
     void send(pf::net::Channel ch, pf::net::Body body, pf::PlayerHandle sender = {-2}, int prefix = 0, double stamp = 0);
     std::vector<pf::net::TransportEvent> drain();
     pf::PlayerHandle me;
+    // What arrived while joining, the welcome included.
+    std::vector<pf::net::TransportEvent> received;
     std::unique_ptr<pf::net::Transport> t;
     pf::net::PeerId server = 0;
     bool closed = false;
