@@ -1,6 +1,7 @@
 // The game executable: runs a level headless and prints what happened.
 #include <iostream>
 
+#include "game/src/NetSession.h"
 #include "game/src/Options.h"
 #include "game/src/Session.h"
 #include "platform/Log.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         std::cout << game::usage();
         return 0;
     }
+    if (options->net.active()) return game::runNetGame(*options, std::cout, std::cerr);
     game::Session session(*options);
     if (!session.start()) {
         std::cerr << "game: level \"" << options->level << "\" could not be loaded\n";

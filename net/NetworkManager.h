@@ -149,6 +149,8 @@ public:
     static pf::net::NetworkView* GetObserver(const pf::Component* c);
     static bool InstanceCheck(pf::World& w);
     static void Error(std::string_view text);
+    // At most kMaxPlayerNameBytes, no control characters.
+    static bool validPlayerName(std::string_view name);
 
     // ---- messages (through mView) ----
     void ClientSetID(int myID);
@@ -176,7 +178,6 @@ private:
     bool isActive() const;
     void afterStatePass();
     void startLoad(const std::string& levelName);
-    static bool validPlayerName(std::string_view name);
     // Checks of received messages.
     bool nameFromItsPlayer(int id, const std::string& val, const pf::MessageSource& from) const;
     bool knownLevel(const std::string& levelName, int counter) const;

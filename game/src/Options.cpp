@@ -23,7 +23,8 @@ std::string usage() {
            "  --autopilot FILE      play a timed input script instead of the devices\n"
            "  --screenshot FILE     write the last frame as PNG\n"
            "  --screenshot-every S  write out/shot-NNN.png every S simulated seconds\n"
-           "  --size WxH            window or frame size (default 1280x720)\n";
+           "  --size WxH            window or frame size (default 1280x720)\n" +
+           netUsage();
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -69,6 +70,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             auto* v = value("--level");
             if (!v) return std::nullopt;
             o.level = *v;
+            o.levelGiven = true;
         } else if (a == "--seconds") {
             auto* v = value("--seconds");
             double s = 0;
@@ -87,6 +89,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.frames = n;
+        } else if (int net = parseNetOption(args, i, o.net, error); net != 0) {
+            if (net < 0) return std::nullopt;
         } else {
             error = "unknown argument \"" + a + "\"";
             return std::nullopt;

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "game/src/NetOptions.h"
+
 namespace game {
 
 struct Options {
     std::string level = "demo";
+    bool levelGiven = false;             // --level was on the command line
     std::optional<double> seconds;
     std::optional<long> frames;
     bool headless = false;               // never open a window, even with a display
@@ -16,6 +19,7 @@ struct Options {
     std::optional<double> screenshotEvery;  // seconds between numbered screenshots
     std::string size = "1280x720";
     bool help = false;
+    NetOptions net;                      // a network game (game/src/NetSession.h)
 };
 
 // Parses argv[1..]; on a bad argument returns nothing and sets `error`.

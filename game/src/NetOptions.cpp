@@ -1,0 +1,89 @@
+#include "game/src/NetOptions.h"
+
+#include <charconv>
+
+#include "net/NetworkManager.h"
+
+namespace game {
+
+namespace {
+bool parsePort(const std::string& s, int& out) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < 0 || v > 65535) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+std::string netUsage() {
+    return "  --host [PORT]         run a dedicated server (default port 7777) until stopped\n"
+           "  --join ADDR[:PORT]    join the server at ADDR (default port 7777)\n"
+           "  --name NAME           the player's name in a network game\n"
+           "  --health-port PORT    a server answers health checks on this TCP port (0: any free one)\n";
+}
+
+int parseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions& out, std::string& error) {
+    auto fail = [&](std::string message) {
+        error = std::move(message);
+        return -1;
+    };
+    const std::string& a = args[i];
+    bool more = i + 1 < args.size();
+    if (a == "--host") {
+        if (out.joining()) return fail("--host and --join exclude each other");
+        int port = net::NetworkManager::kDefaultPort;
+        // The port is optional: a following word that is not an option is it.
+        if (more && args[i + 1].rfind("--", 0) != 0) {
+            if (!parsePort(args[i + 1], port)) return fail("--host wants a port of 0 to 65535, not \"" + args[i + 1] + "\"");
+            ++i;
+        }
+        out.hostPort = port;
+        return 1;
+    }
+    if (a == "--join") {
+        if (out.hosting()) return fail("--host and --join exclude each other");
+        if (!more) return fail("--join needs an address");
+        std::string v = args[++i];
+        // ADDR[:PORT]; an IPv6 address goes in brackets: [::1]:7777.
+        std::string host = v;
+        int port = net::NetworkManager::kDefaultPort;
+        size_t colon = v.rfind(':');
+        bool bracketed = !v.empty() && v.front() == '[';
+        if (bracketed) {
+            size_t close = v.find(']');
+            if (close == std::string::npos) return fail("--join: no closing ']' in \"" + v + "\"");
+            host = v.substr(1, close - 1);
+            if (close + 1 < v.size()) {
+                if (v[close + 1] != ':' || !parsePort(v.substr(close + 2), port))
+                    return fail("--join wants ADDR[:PORT], not \"" + v + "\"");
+            }
+        } else if (colon != std::string::npos && v.find(':') == colon) {
+            host = v.substr(0, colon);
+            if (!parsePort(v.substr(colon + 1), port)) return fail("--join wants ADDR[:PORT], not \"" + v + "\"");
+        }
+        if (host.empty()) return fail("--join needs an address, not \"" + v + "\"");
+        out.joinAddress = host;
+        out.joinPort = port;
+        return 1;
+    }
+    if (a == "--name") {
+        if (!more) return fail("--name needs a name");
+        const std::string& v = args[++i];
+        if (v.empty() || !net::NetworkManager::validPlayerName(v))
+            return fail("--name wants 1 to " + std::to_string(net::NetworkManager::kMaxPlayerNameBytes) +
+                           " printable characters");
+        out.name = v;
+        return 1;
+    }
+    if (a == "--health-port") {
+        int port = 0;
+        if (!more || !parsePort(args[i + 1], port)) return fail("--health-port wants a port of 0 to 65535");
+        ++i;
+        out.healthPort = port;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace game
