@@ -25,7 +25,8 @@ struct Clip {
 
 inline const std::vector<std::string>& clipNames() {
     static const std::vector<std::string> names = {"splash",    "water_ambient", "underwater_ambient",
-                                                   "footstep",  "swim_stroke",   "sword_whoosh"};
+                                                   "footstep",  "swim_stroke",   "sword_whoosh",
+                                                   "engine",    "skid"};
     return names;
 }
 
@@ -187,6 +188,36 @@ inline std::vector<float> swordWhoosh(pf::Random& r) {
     return s;
 }
 
+// An engine at idle: firing pulses at 55 Hz with their harmonics and a little rasp, so pitching
+// it up reads as revving. Whole cycles per loop keep the join clean.
+inline std::vector<float> engine(pf::Random& r) {
+    const double f0 = 55;
+    Lowpass rasp;
+    auto s = seamlessLoop(1.0, 0.1, [&](double t) {
+        const double p = 2 * kPi * f0 * t;
+        double x = 0.6 * std::sin(p) + 0.35 * std::sin(2 * p + 0.4) + 0.2 * std::sin(3 * p + 1.1) + 0.12 * std::sin(5 * p);
+        // Each firing as a short pulse: the wave sharpened towards its peaks.
+        x = std::tanh(1.6 * x);
+        return x + 0.15 * rasp(noise(r), 900);
+    });
+    normalise(s, 0.6f);
+    return s;
+}
+
+// Tyres scrubbing: band-limited noise round a squeal that wavers a little.
+inline std::vector<float> skid(pf::Random& r) {
+    const double L = 2.0;
+    Bandpass bp;
+    double phase = 0;
+    auto s = seamlessLoop(L, 0.25, [&](double t) {
+        const double f = 1150 + 60 * std::sin(2 * kPi * 3 * t / L);
+        phase += 2 * kPi * f / kRate;
+        return 0.6 * bp(noise(r), 1400, 3.0) + 0.25 * std::sin(phase);
+    });
+    normalise(s, 0.6f);
+    return s;
+}
+
 }  // namespace detail
 
 // The clip of that name, or one without samples when the name is unknown.
@@ -200,6 +231,8 @@ inline Clip make(std::string_view name, uint32_t seed) {
     else if (name == "footstep") c.samples = detail::footstep(r);
     else if (name == "swim_stroke") c.samples = detail::swimStroke(r);
     else if (name == "sword_whoosh") c.samples = detail::swordWhoosh(r);
+    else if (name == "engine") c.samples = detail::engine(r), c.loop = true;
+    else if (name == "skid") c.samples = detail::skid(r), c.loop = true;
     if (!c.loop) detail::fadeEnds(c.samples);
     return c;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 
+#include "flow/SampleContent.h"
 #include "game/src/TriggerCounter.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody.h"
@@ -17,6 +18,7 @@
 #include "platform/Rendering.h"
 #include "platform/Scenes.h"
 #include "platform/WavFile.h"
+#include "vehicles/VehicleContent.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
 
@@ -53,6 +55,8 @@ void loadContent(pf::World& world) {
     pf::registerWavFolder(world.audio(), WP_SOUND_DIR);
 #endif
     scenes.registerTemplateFolder("templates");
+    flow::registerSampleContent(world);
+    vehicles::registerVehicleContent(world);
 }
 
 bool Session::start() {
@@ -89,6 +93,7 @@ Summary Session::run(std::ostream* progress) {
         world_.frame(kFrameTime);
         ++frames_;
         report_.observe(world_);
+        samples_.observe(world_);
         if (presenter_) presenter_->afterFrame();
         if (progress && world_.time.unscaledTime >= double(nextReport)) {
             *progress << "\rsimulated " << std::fixed << std::setprecision(1) << world_.time.unscaledTime << " s"
@@ -125,6 +130,8 @@ Summary Session::summarise() {
     const RunReport::Afloat afloat = RunReport::bodiesAfloat(world_);
     s.bodiesAfloat = afloat.afloat;
     s.buoyantBodies = afloat.buoyant;
+    s.races = SampleReport::races(world_);
+    s.showcaseStates = samples_.showcaseStates();
     return s;
 }
 
@@ -154,6 +161,21 @@ void printSummary(std::ostream& out, const Summary& s) {
     }
     if (s.buoyantBodies) out << "bodies afloat:  " << s.bodiesAfloat << " of " << s.buoyantBodies << "\n";
     if (s.slideSplashes) out << "slide splashes: " << s.slideSplashes << "\n";
+    for (const VehicleRace& r : s.races) {
+        out << "vehicle:        " << r.name << ": " << r.laps << (r.laps == 1 ? " lap" : " laps") << ", best lap ";
+        if (r.bestLapTime < 0) out << "none";
+        else out << std::setprecision(2) << r.bestLapTime << " s";
+        out << ", top speed " << std::setprecision(1) << r.topSpeed << " km/h, skid " << r.skidTime << " s";
+        if (r.respawns) out << ", back on the road " << r.respawns << (r.respawns == 1 ? " time" : " times");
+        out << "\n";
+    }
+    if (!s.showcaseStates.empty()) {
+        out << "showcase:      ";
+        for (size_t i = 0; i < s.showcaseStates.size(); ++i)
+            out << (i % 6 == 0 && i ? "\n               " : "") << " " << s.showcaseStates[i]
+                << (i + 1 < s.showcaseStates.size() ? "," : "");
+        out << "\n";
+    }
     if (s.screenshots) out << "screenshots:    " << s.screenshots << "\n";
 }
 

@@ -8,6 +8,7 @@
 #include "game/src/Options.h"
 #include "game/src/Presenter.h"
 #include "game/src/RunReport.h"
+#include "game/src/SampleReport.h"
 #include "platform/World.h"
 
 namespace game {
@@ -30,6 +31,9 @@ struct Summary {
     int bodiesAfloat = 0;
     int buoyantBodies = 0;
     int slideSplashes = 0;
+    // The sample levels (see SampleReport); empty elsewhere.
+    std::vector<VehicleRace> races;
+    std::vector<std::string> showcaseStates;
 };
 
 class Session {
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<Presenter> presenter_;
     long frames_ = 0;
     RunReport report_;
+    SampleReport samples_;
 };
 
 void printSummary(std::ostream& out, const Summary& s);

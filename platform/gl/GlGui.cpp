@@ -277,6 +277,35 @@ int GlGui::draw(const World& world, int width, int height) {
     return drawn;
 }
 
+// ---- screen-space images ------------------------------------------------------------------------
+
+int drawGuiTextures(World& world, Draw2D& draw, int width, int height) {
+    std::vector<GuiTexture*> images;
+    for (GuiElement* e : world.rendering().guiElements())
+        if (auto* t = dynamic_cast<GuiTexture*>(e); t && t->isActiveAndEnabled()) images.push_back(t);
+    // Lower z first so higher ones land on top.
+    std::stable_sort(images.begin(), images.end(), [](GuiTexture* a, GuiTexture* b) {
+        return a->transform().position().z < b->transform().position().z;
+    });
+    const Mat4 ortho = glm::ortho(0.f, float(width), 0.f, float(height), -1.f, 1.f);
+    int drawn = 0;
+    for (GuiTexture* t : images) {
+        const Rect r = t->screenRect();
+        if (r.width == 0 || r.height == 0) continue;
+        // Grey 0.5 is the image as it is, as the element's colour has always meant.
+        const Color c{std::min(1.f, t->color.r * 2), std::min(1.f, t->color.g * 2), std::min(1.f, t->color.b * 2),
+                      std::min(1.f, t->color.a * 2)};
+        const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        const Vertex2D v[6] = {{x0, y0, 0, 0, 0, c.r, c.g, c.b, c.a}, {x1, y0, 0, 1, 0, c.r, c.g, c.b, c.a},
+                               {x1, y1, 0, 1, 1, c.r, c.g, c.b, c.a}, {x0, y0, 0, 0, 0, c.r, c.g, c.b, c.a},
+                               {x1, y1, 0, 1, 1, c.r, c.g, c.b, c.a}, {x0, y1, 0, 0, 1, c.r, c.g, c.b, c.a}};
+        draw.begin(ortho);
+        draw.draw(v, 6, draw.texture(t->texture));
+        ++drawn;
+    }
+    return drawn;
+}
+
 // ---- GlOverlays --------------------------------------------------------------------------------
 
 GlOverlays::GlOverlays()
@@ -319,7 +348,10 @@ void GlOverlays::afterCameras(World& world, int width, int height, unsigned fram
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (draw_->ok()) stats_.guiTexts = text_->drawGuiTexts(world, width, height);
+    if (draw_->ok()) {
+        stats_.guiTextures = drawGuiTextures(world, *draw_, width, height);
+        stats_.guiTexts = text_->drawGuiTexts(world, width, height);
+    }
     stats_.guiCommands = gui_->draw(world, width, height);
     // Hand the frame back as the renderer left it between cameras.
     glEnable(GL_DEPTH_TEST);

@@ -55,6 +55,10 @@ private:
     int vertices_ = 0, drawCalls_ = 0;
 };
 
+// Every active GuiTexture element of the world as a textured quad at its screen rectangle,
+// lower z first; returns how many were drawn.
+int drawGuiTextures(World& world, Draw2D& draw, int width, int height);
+
 // What GlRenderer adds around its cameras: trails, lines and text meshes after each camera's
 // own draw items, its screen effects, and after every camera the GUI and GuiText elements.
 class GlText;
@@ -70,7 +74,7 @@ public:
     void afterCameras(World& world, int width, int height, unsigned framebuffer);
 
     struct Stats {
-        int trails = 0, textMeshes = 0, effects = 0, guiCommands = 0, guiTexts = 0;
+        int trails = 0, textMeshes = 0, effects = 0, guiCommands = 0, guiTexts = 0, guiTextures = 0;
     };
     const Stats& lastFrame() const { return stats_; }
     GlText& text() { return *text_; }

@@ -427,6 +427,14 @@ TEST_F(GlUiFrame, TextMeshesTrailsAndGuiTextsAreDrawnOnTheirLayers) {
     line->positions = {{-3, -1.5f, 0}, {3, -1.5f, 0}};
     line->setWidth(0.3f, 0.3f);
     line->setColors({0, 1, 1, 1}, {0, 1, 1, 1});
+    // A red image element, drawn under the text at its screen rectangle.
+    auto redImage = std::make_shared<pf::Texture2D>(2, 2);
+    redImage->fill({1, 0, 0, 1});
+    redImage->apply();
+    auto* image = w.object("Badge")->addComponent<pf::GuiTexture>();
+    image->texture = redImage;
+    image->transform().setLocalScale({0, 0, 1});
+    image->pixelInset = Rect(4, 4, 12, 8);
     auto* gt = w.object("Caption")->addComponent<pf::GuiText>();
     gt->text = "ok";
     gt->transform().setPosition({0.5f, 0.9f, 0});
@@ -437,14 +445,19 @@ TEST_F(GlUiFrame, TextMeshesTrailsAndGuiTextsAreDrawnOnTheirLayers) {
     EXPECT_EQ(st.textMeshes, 1) << "the layer-9 text is culled";
     EXPECT_EQ(st.trails, 1);
     EXPECT_EQ(st.guiTexts, 1);
+    EXPECT_EQ(st.guiTextures, 1);
     gl::Image img = renderer->screenshot();
-    int yellow = 0, cyanRow = 0, white = 0;
+    int yellow = 0, cyanRow = 0, white = 0, red = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x) {
             Color c = at(img, x, y);
             if (c.r > 0.8f && c.g > 0.8f && c.b < 0.2f) {
                 ++yellow;
                 EXPECT_TRUE(x > 50 && x < 110 && y > 40 && y < 80) << "text mesh ink at " << x << "," << y;
+            }
+            if (c.r > 0.9f && c.g < 0.1f && c.b < 0.1f) {
+                ++red;
+                EXPECT_TRUE(x >= 4 && x < 16 && y >= 108 && y < 116) << "image ink (rows from the top) at " << x << "," << y;
             }
             if (c.r > 0.5f && c.g > 0.5f && c.b > 0.5f) {
                 ++white;
@@ -454,6 +467,7 @@ TEST_F(GlUiFrame, TextMeshesTrailsAndGuiTextsAreDrawnOnTheirLayers) {
     for (int y = 0; y < 120; ++y) cyanRow += at(img, 80, y).g > 0.9f && at(img, 80, y).r < 0.1f;
     EXPECT_GT(yellow, 15);
     EXPECT_GT(white, 5);
+    EXPECT_EQ(red, 12 * 8) << "the image fills its rectangle";
     EXPECT_GE(cyanRow, 4) << "the line is a strip a few pixels thick";
     EXPECT_LE(cyanRow, 10);
 }

@@ -259,7 +259,7 @@ double stepRms(const std::vector<float>& s) {
 }  // namespace
 
 TEST_F(Wav, SynthesisedClipsAreReproducibleAndAudible) {
-    ASSERT_EQ(sounds::clipNames().size(), 6u);
+    ASSERT_EQ(sounds::clipNames().size(), 8u);
     for (const std::string& name : sounds::clipNames()) {
         SCOPED_TRACE(name);
         sounds::Clip a = sounds::make(name, 1), b = sounds::make(name, 1), other = sounds::make(name, 2);
@@ -285,11 +285,16 @@ TEST_F(Wav, SynthesisedClipsAreReproducibleAndAudible) {
 }
 
 TEST_F(Wav, LoopingClipsJoinWithoutAClick) {
-    for (const char* name : {"water_ambient", "underwater_ambient"}) {
+    struct Loop {
+        const char* name;
+        int seconds;
+    };
+    for (const Loop& loop : {Loop{"water_ambient", 4}, Loop{"underwater_ambient", 4}, Loop{"engine", 1}}) {
+        const char* name = loop.name;
         SCOPED_TRACE(name);
         sounds::Clip c = sounds::make(name, 1);
         ASSERT_TRUE(c.loop);
-        ASSERT_EQ(c.samples.size(), size_t(4 * sounds::kRate));
+        ASSERT_EQ(c.samples.size(), size_t(loop.seconds * sounds::kRate));
         const std::vector<float>& s = c.samples;
         const double step = stepRms(s);
         // Low-passed noise moves little from sample to sample compared with its level, so a

@@ -1,0 +1,15 @@
+#include "flow/Fighter.h"
+
+#include "flow/PropTypes.h"
+#include "platform/Input.h"
+#include "platform/World.h"
+
+namespace flow {
+
+void Fighter::update() {
+    if (world().input().getKey(pf::Key::L)) playClip(clipPlayerOf(*this), attack);
+}
+
+PF_COMPONENT(Fighter)
+
+}  // namespace flow

@@ -1,0 +1,5 @@
+#include "flow/StringHold.h"
+
+namespace flow {
+PF_COMPONENT(StringHold)
+}  // namespace flow

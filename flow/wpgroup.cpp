@@ -1,0 +1,5 @@
+#include "flow/wpgroup.h"
+
+namespace flow {
+PF_COMPONENT(wpgroup)
+}  // namespace flow
