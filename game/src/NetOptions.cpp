@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "net/NetworkManager.h"
+#include "ui/ServerAddress.h"
 
 namespace game {
 
@@ -44,27 +45,11 @@ int parseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions& 
     if (a == "--join") {
         if (out.hosting()) return fail("--host and --join exclude each other");
         if (!more) return fail("--join needs an address");
-        std::string v = args[++i];
-        // ADDR[:PORT]; an IPv6 address goes in brackets: [::1]:7777.
-        std::string host = v;
-        int port = net::NetworkManager::kDefaultPort;
-        size_t colon = v.rfind(':');
-        bool bracketed = !v.empty() && v.front() == '[';
-        if (bracketed) {
-            size_t close = v.find(']');
-            if (close == std::string::npos) return fail("--join: no closing ']' in \"" + v + "\"");
-            host = v.substr(1, close - 1);
-            if (close + 1 < v.size()) {
-                if (v[close + 1] != ':' || !parsePort(v.substr(close + 2), port))
-                    return fail("--join wants ADDR[:PORT], not \"" + v + "\"");
-            }
-        } else if (colon != std::string::npos && v.find(':') == colon) {
-            host = v.substr(0, colon);
-            if (!parsePort(v.substr(colon + 1), port)) return fail("--join wants ADDR[:PORT], not \"" + v + "\"");
-        }
-        if (host.empty()) return fail("--join needs an address, not \"" + v + "\"");
-        out.joinAddress = host;
-        out.joinPort = port;
+        // The same reader as the join field of the menus: a host name or IPv4 address, ":port".
+        ui::ParsedAddress p = ui::parseServerAddress(args[++i], uint16_t(net::NetworkManager::kDefaultPort));
+        if (!p.ok) return fail("--join \"" + args[i] + "\": " + p.error);
+        out.joinAddress = p.address.host;
+        out.joinPort = p.address.port;
         return 1;
     }
     if (a == "--name") {

@@ -1,6 +1,6 @@
 #pragma once
 // The network game's part of the command line: --host [PORT], --join ADDR[:PORT], --name NAME,
-// --health-port PORT.
+// --health-port PORT. ADDR is a host name or an IPv4 address.
 #include <optional>
 #include <string>
 #include <vector>

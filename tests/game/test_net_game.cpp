@@ -32,8 +32,7 @@ TEST(NetGameOptions, HostJoinAndNameParseAndBadOnesAreRefused) {
         {{"--host", "--seconds", "5"}, 7777, "", 7777, ""},
         {{"--join", "10.0.0.2"}, std::nullopt, "10.0.0.2", 7777, ""},
         {{"--join", "game.example:7000", "--name", "Tilm"}, std::nullopt, "game.example", 7000, "Tilm"},
-        {{"--join", "[::1]:7001"}, std::nullopt, "::1", 7001, ""},
-        {{"--join", "[::1]"}, std::nullopt, "::1", 7777, ""},
+        {{"--join", " 192.168.1.20:7001 "}, std::nullopt, "192.168.1.20", 7001, ""},
     };
     for (const Good& g : good) {
         std::string err;
@@ -53,9 +52,9 @@ TEST(NetGameOptions, HostJoinAndNameParseAndBadOnesAreRefused) {
         {{"--host", "70000"}, "--host wants a port of 0 to 65535"},
         {{"--host", "abc"}, "--host wants a port"},
         {{"--join"}, "--join needs an address"},
-        {{"--join", ":7777"}, "--join needs an address"},
-        {{"--join", "host:port"}, "--join wants ADDR[:PORT]"},
-        {{"--join", "[::1"}, "no closing ']'"},
+        {{"--join", ":7777"}, "The address needs a host name"},
+        {{"--join", "host:port"}, "The port must be a number from 1 to 65535"},
+        {{"--join", "a;rm -rf"}, "That is not a server name"},
         {{"--host", "--join", "x"}, "--host and --join exclude each other"},
         {{"--name", std::string(80, 'n')}, "--name wants 1 to 64 printable characters"},
         {{"--name", "a\nb"}, "--name wants"},
@@ -71,6 +70,21 @@ TEST(NetGameOptions, HostJoinAndNameParseAndBadOnesAreRefused) {
     EXPECT_FALSE(plain->net.active());
     EXPECT_TRUE(plain->levelGiven);
     EXPECT_NE(game::usage().find("--join ADDR[:PORT]"), std::string::npos);
+}
+
+TEST(NetGameLevel, TheArenaRunsOfflineWithItsOwnBody) {
+    pf::log::setEcho(false);
+    pf::log::clear();
+    game::Options o;
+    o.level = "Game";
+    o.headless = true;
+    o.seconds = 1;
+    game::Session session(o);
+    ASSERT_TRUE(session.start());
+    session.run();
+    for (auto& e : pf::log::entries()) EXPECT_NE(e.level, pf::LogLevel::Error) << e.text;
+    EXPECT_NE(session.world().find("NetBody(Clone)"), nullptr) << "the spawn point made a local body";
+    EXPECT_EQ(session.world().find("Spawn"), nullptr);
 }
 
 // A world of the game's own content in its lobby, on a loopback hub, printing to `out`.
