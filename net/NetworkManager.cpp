@@ -304,12 +304,6 @@ void NetworkManager::OnRemoteDestroy(pf::ViewId viewID) {
     network(world()).removeBuffered(viewID);
 }
 
-bool NetworkManager::validPlayerName(std::string_view name) {
-    if (name.size() > kMaxPlayerNameBytes) return false;
-    // Names are printed on server consoles: no control characters.
-    return std::none_of(name.begin(), name.end(), [](char ch) { return uint8_t(ch) < 0x20 || ch == 0x7f; });
-}
-
 bool NetworkManager::nameFromItsPlayer(int id, const std::string& val, const pf::MessageSource& from) const {
     if (!validPlayerName(val)) return false;
     const Player* p = GetPlayer(world(), id);

@@ -149,8 +149,13 @@ public:
     static pf::net::NetworkView* GetObserver(const pf::Component* c);
     static bool InstanceCheck(pf::World& w);
     static void Error(std::string_view text);
-    // At most kMaxPlayerNameBytes, no control characters.
-    static bool validPlayerName(std::string_view name);
+    // At most kMaxPlayerNameBytes, no control characters (names are printed on consoles).
+    static bool validPlayerName(std::string_view name) {
+        if (name.size() > kMaxPlayerNameBytes) return false;
+        for (char ch : name)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) return false;
+        return true;
+    }
 
     // ---- messages (through mView) ----
     void ClientSetID(int myID);

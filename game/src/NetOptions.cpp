@@ -30,12 +30,14 @@ int parseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions& 
         return -1;
     };
     const std::string& a = args[i];
-    bool more = i + 1 < args.size();
+    // As for every option, a value may not look like another option.
+    bool more = i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0;
     if (a == "--host") {
+        if (out.hosting()) return fail("--host is given twice");
         if (out.joining()) return fail("--host and --join exclude each other");
         int port = net::NetworkManager::kDefaultPort;
         // The port is optional: a following word that is not an option is it.
-        if (more && args[i + 1].rfind("--", 0) != 0) {
+        if (more) {
             if (!parsePort(args[i + 1], port)) return fail("--host wants a port of 0 to 65535, not \"" + args[i + 1] + "\"");
             ++i;
         }
@@ -43,6 +45,7 @@ int parseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions& 
         return 1;
     }
     if (a == "--join") {
+        if (out.joining()) return fail("--join is given twice");
         if (out.hosting()) return fail("--host and --join exclude each other");
         if (!more) return fail("--join needs an address");
         // The same reader as the join field of the menus: a host name or IPv4 address, ":port".
@@ -53,6 +56,7 @@ int parseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions& 
         return 1;
     }
     if (a == "--name") {
+        if (!out.name.empty()) return fail("--name is given twice");
         if (!more) return fail("--name needs a name");
         const std::string& v = args[++i];
         if (v.empty() || !net::NetworkManager::validPlayerName(v))
@@ -62,6 +66,7 @@ int parseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions& 
         return 1;
     }
     if (a == "--health-port") {
+        if (out.healthPort) return fail("--health-port is given twice");
         int port = 0;
         if (!more || !parsePort(args[i + 1], port)) return fail("--health-port wants a port of 0 to 65535");
         ++i;

@@ -59,6 +59,10 @@ TEST(NetGameOptions, HostJoinAndNameParseAndBadOnesAreRefused) {
         {{"--name", std::string(80, 'n')}, "--name wants 1 to 64 printable characters"},
         {{"--name", "a\nb"}, "--name wants"},
         {{"--health-port", "x"}, "--health-port wants a port"},
+        {{"--name", "--headless"}, "--name needs a name"},
+        {{"--join", "--headless"}, "--join needs an address"},
+        {{"--host", "1", "--host"}, "--host is given twice"},
+        {{"--name", "a", "--name", "b"}, "--name is given twice"},
     };
     for (const Bad& b : bad) {
         std::string err;
