@@ -145,21 +145,21 @@ int runNetGame(const Options& o, std::ostream& out, std::ostream& err) {
     auto presenter = std::make_unique<Presenter>(world, shown);
     if (!o.autopilot.empty()) {
         auto script = pf::InputScript::load(o.autopilot);
-        if (!script) return 1;
+        if (!script) return kExitFailed;
         world.input().addDevice(std::move(script));
     }
     const std::string level = o.levelGiven ? o.level : kGameLevel;
-    if (!scenes.loadRegistry()) return 1;
+    if (!scenes.loadRegistry()) return kExitFailed;
     for (const std::string& l : {std::string(kLobby), level})
         if (scenes.levelIndex(l) < 0) {
             err << "game: level \"" << l << "\" is not in the level registry\n";
-            return 1;
+            return kExitFailed;
         }
     scenes.loadLevel(kLobby);
     world.frame(0, 0);
     if (!NetworkManager::mInstance(world)) {
         err << "game: the lobby level has no network manager\n";
-        return 1;
+        return kExitFailed;
     }
     pf::GameObject* consoleObject = world.createObject("_NetConsole");
     consoleObject->dontDestroyOnLoad();
@@ -175,13 +175,13 @@ int runNetGame(const Options& o, std::ostream& out, std::ostream& err) {
     if (no.hosting()) {
         if (!NetworkManager::Host(world, *no.hostPort)) {
             err << "game: cannot host on port " << *no.hostPort << "\n";
-            return 1;
+            return kExitFailed;
         }
         if (no.healthPort) {
             std::string e;
             if (!health.open(*no.healthPort, e)) {
                 err << "game: cannot answer health checks on port " << *no.healthPort << ": " << e << "\n";
-                return 1;
+                return kExitFailed;
             }
             out << "health checks on port " << health.port() << " (TCP)" << std::endl;
         }
@@ -191,7 +191,7 @@ int runNetGame(const Options& o, std::ostream& out, std::ostream& err) {
             << std::endl;
         if (!NetworkManager::Connect(world, no.joinAddress, no.joinPort)) {
             err << "game: cannot join " << no.joinAddress << ":" << no.joinPort << "\n";
-            return 1;
+            return kExitFailed;
         }
     }
 
@@ -230,7 +230,7 @@ int runNetGame(const Options& o, std::ostream& out, std::ostream& err) {
     }
     presenter->finish();
     printNetSummary(out, s);
-    return failed ? 1 : 0;
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace game
