@@ -2,8 +2,10 @@
 // picks the channel) that a greeted client delivers to a live server world running the
 // network manager in the arena, with the shared ball, the server's body and the peer's own
 // body, so the manager's sender and name checks, the pushes' bounds and the body state
-// reader all run on it. Seeds: fuzz/corpus/net_game (real traffic, written by the
-// NetworkTraffic test with WP_WRITE_NET_GAME_SEEDS=<folder>).
+// reader all run on it. The seeds are real traffic, written by the NetworkTraffic test with
+// WP_WRITE_NET_GAME_SEEDS=<folder>.
+// Seeds: fuzz/corpus/net_game
+// Links: net
 #include <cstddef>
 #include <cstdint>
 #include <string>
