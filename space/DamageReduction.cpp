@@ -1,0 +1,11 @@
+#include "space/DamageReduction.h"
+
+#include "platform/ClassInfo.h"
+
+namespace space {
+
+void DamageReduction::describe(pf::ClassBuilder<DamageReduction>& c) { c.field("layer", &DamageReduction::layer); }
+
+PF_COMPONENT(DamageReduction)
+
+}  // namespace space
