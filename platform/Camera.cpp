@@ -49,6 +49,10 @@ float Camera::aspect() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
+    return hasProjectionOverride_ ? projectionOverride_ : settingsProjectionMatrix();
+}
+
+Mat4 Camera::settingsProjectionMatrix() const {
     float n = nearClipPlane, f = farClipPlane;
     if (!(f > n)) f = n + 1e-3f;
     float a = aspect();
@@ -119,8 +123,7 @@ Ray Camera::screenPointToRay(const Vec2& s) const {
     return viewportPointToRay({v.x, v.y});
 }
 
-bool Camera::seesBounds(const Vec3& c, const Vec3& e) const {
-    Mat4 vp = viewProjectionMatrix();
+bool boxInClipVolume(const Mat4& vp, const Vec3& c, const Vec3& e) {
     Vec4 clip[8];
     for (int i = 0; i < 8; ++i) {
         Vec3 p{c.x + ((i & 1) ? e.x : -e.x), c.y + ((i & 2) ? e.y : -e.y), c.z + ((i & 4) ? e.z : -e.z)};
@@ -139,6 +142,8 @@ bool Camera::seesBounds(const Vec3& c, const Vec3& e) const {
         }
     return true;
 }
+
+bool Camera::seesBounds(const Vec3& c, const Vec3& e) const { return boxInClipVolume(viewProjectionMatrix(), c, e); }
 
 void Camera::copyFrom(const Camera& o) {
     fieldOfView = o.fieldOfView;

@@ -59,8 +59,14 @@ public:
     void setAspect(float a) { aspectOverride_ = a; }
     void resetAspect() { aspectOverride_ = 0; }
 
-    // Camera space (+Z forward) to clip space; depth maps near..far to -1..1.
+    // Camera space (+Z forward) to clip space; depth maps near..far to -1..1. An override set
+    // by a component (mirrors clip at their plane) replaces the one made from the settings.
     Mat4 projectionMatrix() const;
+    void setProjectionOverride(const Mat4& m) { projectionOverride_ = m, hasProjectionOverride_ = true; }
+    void resetProjectionOverride() { hasProjectionOverride_ = false; }
+    bool hasProjectionOverride() const { return hasProjectionOverride_; }
+    // The projection from the settings alone (what an override usually starts from).
+    Mat4 settingsProjectionMatrix() const;
     // World to camera space: the inverse of the camera's position and rotation (scale ignored).
     Mat4 worldToCameraMatrix() const;
     Mat4 cameraToWorldMatrix() const;
@@ -95,6 +101,11 @@ public:
 
 private:
     float aspectOverride_ = 0;
+    Mat4 projectionOverride_{1};
+    bool hasProjectionOverride_ = false;
 };
+
+// Whether a world box is at least partly inside the clip volume of a view-projection matrix.
+bool boxInClipVolume(const Mat4& viewProjection, const Vec3& center, const Vec3& extents);
 
 }  // namespace pf

@@ -1,5 +1,8 @@
 #include "platform/Light.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Rendering.h"
 #include "platform/World.h"
 
@@ -25,6 +28,26 @@ void Light::describe(ClassBuilder<Light>& c) {
     c.field("renderMode", &Light::renderMode);
 }
 PF_COMPONENT(Light)
+
+Mat4 Projector::projectionMatrix() const {
+    float n = std::max(nearClipPlane, 1e-4f), f = farClipPlane;
+    if (!(f > n)) f = n + 1e-3f;
+    const float a = aspectRatio > 0 && std::isfinite(aspectRatio) ? aspectRatio : 1.f;
+    if (orthographic) {
+        const float s = orthographicSize;
+        return glm::orthoLH_NO(-s * a, s * a, -s, s, n, f);
+    }
+    const float fov = std::clamp(fieldOfView, 1e-3f, 179.f);
+    return glm::perspectiveLH_NO(fov * kDeg2Rad, a, n, f);
+}
+
+Mat4 Projector::worldToProjectorMatrix() const {
+    const Transform& t = transform();
+    return glm::inverse(glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation()));
+}
+
+void Projector::onEnable() { world().rendering().add(*this); }
+void Projector::onDisable() { world().rendering().remove(*this); }
 
 void Projector::describe(ClassBuilder<Projector>& c) {
     c.field("material", &Projector::material);

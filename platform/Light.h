@@ -55,6 +55,14 @@ public:
     float orthographicSize = 10;
     uint32_t ignoreLayers = 0;  // layer mask of objects not projected on
 
+    // World to the projector's clip space (x, y and z in -1..1 inside its frustum), the way a
+    // camera at the projector's pose with these settings would see it.
+    Mat4 projectionMatrix() const;
+    Mat4 worldToProjectorMatrix() const;
+    Mat4 viewProjectionMatrix() const { return projectionMatrix() * worldToProjectorMatrix(); }
+
+    void onEnable() override;
+    void onDisable() override;
     static void describe(ClassBuilder<Projector>& c);
 };
 

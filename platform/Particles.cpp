@@ -136,6 +136,32 @@ void ParticleSystem::simulate(float dt) {
     if (finished_ && state_ == State::Playing && particles_.empty()) state_ = State::Stopped;
 }
 
+namespace {
+// Where a particle is in its life, 0 at birth to 1 at death.
+float lifeFraction(const Particle& p) {
+    if (!(p.lifetime > 0)) return 1;
+    return clamp01(1.f - p.remainingLifetime / p.lifetime);
+}
+// Position t (0..1) along evenly spread keys, blended between neighbours.
+template <class T>
+T alongLife(const std::vector<T>& keys, float t) {
+    if (keys.size() == 1) return keys[0];
+    const float x = t * float(keys.size() - 1);
+    const size_t i = std::min(size_t(x), keys.size() - 2);
+    return lerp(keys[i], keys[i + 1], x - float(i));
+}
+}  // namespace
+
+float ParticleSystem::drawnSize(const Particle& p) const {
+    if (sizeOverLifetime.empty()) return p.size;
+    return p.size * alongLife(sizeOverLifetime, lifeFraction(p));
+}
+
+Color ParticleSystem::drawnColor(const Particle& p) const {
+    if (colorOverLifetime.empty()) return p.color;
+    return p.color * alongLife(colorOverLifetime, lifeFraction(p));
+}
+
 ParticleSystemRenderer* ParticleSystem::renderer() const { return getComponent<ParticleSystemRenderer>(); }
 
 void ParticleSystem::awake() {
@@ -162,6 +188,8 @@ void ParticleSystem::describe(ClassBuilder<ParticleSystem>& c) {
     c.field("emissionRate", &ParticleSystem::emissionRate);
     c.field("shapeAngle", &ParticleSystem::shapeAngle);
     c.field("shapeRadius", &ParticleSystem::shapeRadius);
+    c.field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime);
+    c.field("colorOverLifetime", &ParticleSystem::colorOverLifetime);
 }
 PF_COMPONENT(ParticleSystem)
 
@@ -173,7 +201,7 @@ Bounds ParticleSystemRenderer::bounds() const {
     bool local = ps->simulationSpace == ParticleSimulationSpace::Local;
     for (auto& p : ps->particles()) {
         pts.push_back(local ? transform().transformPoint(p.position) : p.position);
-        pad = std::max(pad, p.size * 0.5f);
+        pad = std::max(pad, ps->drawnSize(p) * 0.5f);
     }
     return boundsOfPoints(pts, pad, transform().position());
 }

@@ -61,6 +61,10 @@ public:
     // Shape: a cone around the object's +Z with this half angle, from a disc of this radius.
     float shapeAngle = 25;
     float shapeRadius = 0;
+    // Over each particle's life, spread evenly from birth to death and blended between entries:
+    // what its drawn size and colour are multiplied by. An empty list changes nothing.
+    std::vector<float> sizeOverLifetime;
+    std::vector<Color> colorOverLifetime;
 
     // Values an emit call may override; the rest come from the start settings and the shape.
     // Position and velocity are in the simulation space.
@@ -105,6 +109,10 @@ public:
     // moves, expired ones go, then emission by rate appends new ones. Rendering calls this each
     // frame; tests may call it directly.
     void simulate(float dt);
+
+    // A particle's size and colour as drawn: its own times the over-lifetime factors.
+    float drawnSize(const Particle& p) const;
+    Color drawnColor(const Particle& p) const;
 
     // The renderer component on the same object, if any.
     ParticleSystemRenderer* renderer() const;

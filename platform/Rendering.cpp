@@ -336,6 +336,8 @@ void Rendering::add(Renderer& r) { addUnique(renderers_, r); }
 void Rendering::remove(Renderer& r) { removeFrom(renderers_, r); }
 void Rendering::add(Light& l) { addUnique(lights_, l); }
 void Rendering::remove(Light& l) { removeFrom(lights_, l); }
+void Rendering::add(Projector& p) { addUnique(projectors_, p); }
+void Rendering::remove(Projector& p) { removeFrom(projectors_, p); }
 void Rendering::add(GuiElement& g) { addUnique(guiElements_, g); }
 void Rendering::remove(GuiElement& g) { removeFrom(guiElements_, g); }
 void Rendering::addSimulated(Component& c) { addUnique(simulated_, c); }
@@ -355,6 +357,7 @@ Camera* Rendering::mainCamera() const {
 
 std::vector<Renderer*> Rendering::renderers() const { return live<Renderer>(renderers_); }
 std::vector<Light*> Rendering::lights() const { return live<Light>(lights_); }
+std::vector<Projector*> Rendering::projectors() const { return live<Projector>(projectors_); }
 std::vector<GuiElement*> Rendering::guiElements() const { return live<GuiElement>(guiElements_); }
 
 GuiElement* Rendering::guiElementAt(const Vec2& p) const {

@@ -28,6 +28,7 @@ class Component;
 class Camera;
 class Renderer;
 class Light;
+class Projector;
 class GuiElement;
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -119,6 +120,7 @@ public:
     Camera* mainCamera() const;
     std::vector<Renderer*> renderers() const;  // enabled, on active objects
     std::vector<Light*> lights() const;
+    std::vector<Projector*> projectors() const;  // enabled, on active objects, in enable order
     std::vector<GuiElement*> guiElements() const;
     // The screen-space element under a pointer position with the highest depth (z), or none.
     GuiElement* guiElementAt(const Vec2& screenPoint) const;
@@ -140,6 +142,8 @@ public:
     void remove(Renderer& r);
     void add(Light& l);
     void remove(Light& l);
+    void add(Projector& p);
+    void remove(Projector& p);
     void add(GuiElement& g);
     void remove(GuiElement& g);
     // Particle systems, emitters and trails advanced in endFrame.
@@ -164,7 +168,7 @@ private:
     std::map<std::string, Vec4, std::less<>> globalVectors_;
     std::map<std::string, TexturePtr, std::less<>> globalTextures_;
     int quality_ = 3;
-    std::vector<Ref<Component>> cameras_, renderers_, lights_, guiElements_, simulated_;
+    std::vector<Ref<Component>> cameras_, renderers_, lights_, projectors_, guiElements_, simulated_;
     GuiState gui_;
     uint64_t frames_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "water/UndaraModule.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/AudioSource.h"
@@ -11,6 +12,7 @@
 #include "platform/Rendering.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"
+#include "water/UndaraModuleFX.h"
 #include "water/UndaraModuleLib.h"
 #include "water/UndaraObject.h"
 #include "water/WaterShaders.h"
@@ -53,7 +55,7 @@ UndaraModule::UndaraModule() : kilnVersionOptions(kilnVersionLabels.begin(), kil
 
 UndaraObject* UndaraModule::targetSurface() const { return target_.get(); }
 UndaraModuleLib* UndaraModule::library() const { return library_.get(); }
-pf::Component* UndaraModule::effects() const { return effects_.get(); }
+UndaraModuleFX* UndaraModule::effects() const { return effects_.get(); }
 fx_soundModule* UndaraModule::soundModule() const { return sound_.get(); }
 pf::AudioSource* UndaraModule::underwaterSound() const { return underwaterSound_.get(); }
 
@@ -198,7 +200,7 @@ void UndaraModule::start() {
     kilnVersion = std::string(1, kEngineVersionText[0]);
 
     library_ = gameObject().getComponent<UndaraModuleLib>();
-    effects_ = gameObject().getComponent("UndaraModuleFX");
+    effects_ = gameObject().getComponent<UndaraModuleFX>();
 
     pf::World& w = world();
     refractPlane_ = w.find("effect_refract_plane");
@@ -463,6 +465,37 @@ pf::Routine UndaraModule::checkWaterTransition() {
         showRenderer(debris_.get(), false);
     }
     co_await pf::nextFrame();
+}
+
+// ---- effects ----------------------------------------------------------------------------------
+
+void UndaraModule::AddFX(int fxSystem, const Vec3& effectPos, int addRate, float addSize, float addRot, float addARot,
+                         const Vec3& addVeloc, const pf::Color& addCol) {
+    UndaraModuleFX* fx = effects_.get();
+    if (!fx) return;
+    if (fxSystem < 0 || fxSystem >= int(fx->effectsSystems.size())) {
+        if (std::find(warnedSystems_.begin(), warnedSystems_.end(), fxSystem) == warnedSystems_.end()) {
+            warnedSystems_.push_back(fxSystem);
+            pf::log::warning("UNDARA: effect system " + std::to_string(fxSystem) + " does not exist (" +
+                             std::to_string(fx->effectsSystems.size()) + " systems); its effects are dropped");
+        }
+        return;
+    }
+    pf::ParticleSystem* ps = fx->system(fxSystem);
+    if (!ps || addRate <= 0) return;
+    // The new particles take the request's values as they are made (the same as writing the
+    // last addRate of the buffer back, without copying every live particle per burst). A full
+    // system makes fewer, and the ones already flying stay where they are.
+    pf::ParticleSystem::EmitParams e;
+    e.position = effectPos;
+    e.size = addSize;
+    e.rotation = addRot;
+    e.angularVelocity = addARot;
+    e.velocity = addVeloc;
+    e.color = ps->startColor * addCol;
+    ps->emit(e, addRate);
+    if (ps->particleCount() == 0) return;
+    ps->play();
 }
 
 // ---- sounds -----------------------------------------------------------------------------------

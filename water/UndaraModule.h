@@ -26,6 +26,7 @@ namespace water {
 class UndaraObject;
 class UndaraModuleLib;
 class fx_soundModule;
+class UndaraModuleFX;
 
 class UndaraModule : public pf::Component {
 public:
@@ -108,6 +109,14 @@ public:
     pf::Routine checkWaterTransition();
     void PlayUnderwaterSound();
 
+    // ---- effects of the splash system ----
+    // Emits addRate particles into the live instance of system fxSystem (0-based) at effectPos
+    // with the given size, rotation (degrees), rotation speed, velocity and tint (times each
+    // particle's own colour). Without an effects component or instance nothing happens; an index
+    // outside the systems is dropped with one warning per index.
+    void AddFX(int fxSystem, const pf::Vec3& effectPos, int addRate, float addSize, float addRot, float addARot,
+               const pf::Vec3& addVeloc, const pf::Color& addCol);
+
     // ---- splash sounds from the pool ----
     void AddSoundFX(const pf::AudioClipPtr& sndClip, const pf::Vec3& soundPos, const pf::Vec3& sndVelocity);
     void AddSound(int sndMode, const pf::Vec3& soundPos, const pf::Vec3& sndVelocity);
@@ -120,7 +129,7 @@ public:
 
     // Wiring found at start.
     UndaraModuleLib* library() const;
-    pf::Component* effects() const;
+    UndaraModuleFX* effects() const;
     fx_soundModule* soundModule() const;
     pf::GameObject* refractionPlane() const { return refractPlane_.get(); }
     pf::GameObject* dropletPlane() const { return droplets_.get(); }
@@ -153,7 +162,8 @@ private:
     bool found_ = false;
     pf::Ref<UndaraObject> target_;
     pf::Ref<UndaraModuleLib> library_;
-    pf::Ref<pf::Component> effects_;
+    pf::Ref<UndaraModuleFX> effects_;
+    std::vector<int> warnedSystems_;
     pf::Ref<fx_soundModule> sound_;
     pf::Ref<pf::GameObject> refractPlane_, droplets_, fade_, soundEffects_, debris_, bubbles_, ripples_;
     bool ripplesLooked_ = false;

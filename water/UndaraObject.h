@@ -298,6 +298,7 @@ private:
     std::vector<preset::FileLines::Raw> presetRaw_;
     bool presetFromBuild_ = false;
     bool waveHeightChanged_ = false, detailHeightChanged_ = false;
+    bool tierApplied_ = false;
 };
 
 }  // namespace water

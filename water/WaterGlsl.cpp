@@ -137,19 +137,43 @@ uniform vec4 _Surface2_ST;
 uniform sampler2D _FoamTex;
 uniform float _FoamTex_On;
 uniform vec4 _FoamTex_ST;
+uniform sampler2D _ReflectionTex;
+uniform float _ReflectionTex_On;
+uniform float useReflection;
+uniform sampler2D _FlowMap;
+uniform float _FlowMap_On;
+uniform vec4 _FlowMapArea;
+uniform float _ShallowFoamAmt;
+uniform vec4 u_viewport;
 out vec4 o_color;
 
 vec4 fed(vec4 c, vec4 fallback) { return dot(abs(c), vec4(1.0)) > 0.0 ? c : fallback; }
 
+// The shore map where this point lies: red = nearness of the ground within the wave range,
+// green = within the shore range (see Undara_flowGenerator: texel (R - xi, R - yi) holds the
+// sample at start + (xi, yi) * spacing). Open water (0, 0) where there is none.
+vec2 shoreAt(vec3 world) {
+    if (_FlowMap_On < 0.5 || _FlowMapArea.z <= 0.0 || _FlowMapArea.w <= 0.0) return vec2(0.0);
+    vec2 size = vec2(textureSize(_FlowMap, 0));
+    vec2 uv = 1.0 - (world.xz - _FlowMapArea.xy) / _FlowMapArea.zw + 0.5 / size;
+    vec2 m = texture(_FlowMap, uv).rg;
+    // With no ground in reach the map says "shore" (green 1) but nothing is near: no foam.
+    return vec2(m.r, m.r > 0.001 ? m.g : 0.0);
+}
+
 void main() {
     float amp = max(_undara_DeepWaveHeight + _undara_DetailHeight, 1e-4) * max(_undara_HeightProjection, 1e-4);
-    float crest = clamp(v_height / amp, 0.0, 1.0);
+    vec2 shore = shoreAt(v_world);
+    // Shallow water calms: less crest and less ripple in the shading (the drawn height stays
+    // what floating bodies feel).
+    float calm = 1.0 - 0.7 * shore.y;
+    float crest = clamp(v_height / amp, 0.0, 1.0) * calm;
     // Facet normal of the displaced surface, then the detail normal map (xz in rg, up in b).
     vec3 n = normalize(cross(dFdy(v_world), dFdx(v_world)));
     if (n.y < 0.0) n = -n;
     if (_Surface2_On > 0.5) {
         vec3 d = texture(_Surface2, v_uv * _Surface2_ST.xy + _Surface2_ST.zw).rgb * 2.0 - 1.0;
-        float bump = _BumpStrength > 0.0 ? _BumpStrength : 0.2;
+        float bump = (_BumpStrength > 0.0 ? _BumpStrength : 0.2) * calm;
         n = normalize(n + vec3(d.r, 0.0, d.g) * bump);
     }
     vec3 toEye = u_cameraPos - v_world;
@@ -178,9 +202,10 @@ void main() {
         if (i >= u_lightCount) break;
         vec3 l;
         float atten = lightToward(i, v_world, l);
-        light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
+        vec3 lc = lightColorAt(i, v_world);
+        light += lc * max(dot(n, l), 0.0) * atten;
         vec3 hv = normalize(l + v);
-        specular += u_lightColor[i] * pow(max(dot(n, hv), 0.0), 80.0) * atten;
+        specular += lc * pow(max(dot(n, hv), 0.0), 80.0) * atten;
     }
     rgb = rgb * light + specular * specC.rgb * specC.a;
 
@@ -195,8 +220,15 @@ void main() {
 #else
     vec4 refl = fed(_DynReflColor, vec4(1.0, 1.0, 1.0, 0.4));
     vec3 sky = u_fogMode != 0 ? u_fogColor.rgb : vec3(0.7, 0.8, 0.95);
-    rgb = mix(rgb, sky * refl.rgb, clamp(fresnel * (0.5 + refl.a), 0.0, 1.0));
-    float alpha = mix(base.a, 1.0, fresnel);
+    float reflK = clamp(fresnel * (0.5 + refl.a), 0.0, 1.0);
+    if (useReflection > 0.5 && _ReflectionTex_On > 0.5 && u_viewport.z > 0.0) {
+        // The mirrored scene, at this pixel's place on the screen, shaken by the ripples.
+        vec2 suv = (gl_FragCoord.xy - u_viewport.xy) / u_viewport.zw + n.xz * 0.03;
+        sky = texture(_ReflectionTex, clamp(suv, vec2(0.001), vec2(0.999))).rgb;
+        reflK = clamp(0.15 + fresnel * (0.6 + refl.a), 0.0, 0.9);
+    }
+    rgb = mix(rgb, sky * refl.rgb, reflK);
+    float alpha = mix(base.a, 1.0, max(fresnel, reflK * 0.5));
 
     // Crest foam: the top of each wave, broken up by the foam texture when there is one.
     vec4 foamC = fed(_FoamColor, vec4(0.9, 0.9, 0.9, 0.9));
@@ -204,6 +236,12 @@ void main() {
     float foam = clamp((crest - (1.0 - spread)) / spread, 0.0, 1.0);
     foam *= clamp((_HeightFoamAmount > 0.0 ? _HeightFoamAmount : 5.0) * 0.2, 0.0, 1.0);
     if (_FoamTex_On > 0.5) foam *= texture(_FoamTex, v_uv * _FoamTex_ST.xy + _FoamTex_ST.zw).r * 1.6;
+    // Shore foam: where the ground is near, broken up and drifting with the foam texture.
+    float shallow = shore.y * (_ShallowFoamAmt > 0.0 ? _ShallowFoamAmt : 1.0);
+    if (shallow > 0.0) {
+        float pattern = _FoamTex_On > 0.5 ? texture(_FoamTex, v_uv * _FoamTex_ST.xy * 2.0 + _FoamTex_ST.zw).r : 0.6;
+        foam = max(foam, clamp(shallow * (0.35 + pattern * 1.2) - 0.15, 0.0, 1.0));
+    }
     foam = clamp(foam, 0.0, 1.0) * foamC.a;
     rgb = mix(rgb, foamC.rgb * (u_ambient + light * 0.8), foam);
     alpha = max(alpha, foam);
@@ -264,13 +302,63 @@ void main() { o_color = vec4(_DepthColorB.rgb, clamp(_DepthColorB.a, 0.0, 0.35))
 )";
 }  // namespace
 
+namespace {
+// Caustic light thrown by a projector: the frame tiles over the ground in world metres, shows
+// only below the water line, fades with depth and is added onto what is drawn.
+const char* kCausticVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform mat4 u_projector;
+out vec3 v_world;
+out vec4 v_proj;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_proj = u_projector * world;
+    gl_Position = u_projection * u_view * world;
+}
+)";
+const char* kCausticFragment = R"(
+in vec3 v_world;
+in vec4 v_proj;
+uniform sampler2D _Caustic;
+uniform float _Caustic_On;
+uniform vec4 _CausticColor;
+uniform float _CausticsScale;
+uniform float _CausticIntensity;
+uniform float _CausticsIntensity;
+uniform float _HeightCut;
+uniform float _UnderwaterCut;
+out vec4 o_color;
+void main() {
+    vec3 p = v_proj.xyz / v_proj.w;
+    if (v_proj.w <= 0.0 || any(greaterThan(abs(p), vec3(1.0))) || _Caustic_On < 0.5) discard;
+    float depth = _HeightCut - v_world.y;
+    if (depth < 0.0) discard;
+    float fade = smoothstep(0.0, 0.3, depth);
+    if (_UnderwaterCut > 0.0) fade *= 1.0 - clamp(depth / _UnderwaterCut, 0.0, 1.0);
+    // Softer towards the frustum's sides, so the projection has no hard square edge.
+    fade *= 1.0 - smoothstep(0.8, 1.0, max(abs(p.x), abs(p.y)));
+    float strength = _CausticsIntensity > 0.0 ? _CausticsIntensity : _CausticIntensity;
+    vec2 uv = v_world.xz * (_CausticsScale > 0.0 ? _CausticsScale : 0.33);
+    vec3 c = texture(_Caustic, uv).rgb * _CausticColor.rgb * strength * fade;
+    o_color = vec4(c, 1.0);
+}
+)";
+}  // namespace
+
 void registerWaterGlsl() {
+    pf::gl::GlRenderer::registerProgram(kCausticsShaderName, std::string(kHeader) + kCausticVertex,
+                                        std::string(kHeader) + kCausticFragment);
     for (const char* n : kSurfaceShaderNames) {
         WaterProgramVariant v;
         if (!waterProgramVariant(n, v)) continue;
         pf::gl::GlRenderer::registerProgram(n, waterVertexSource(v), waterFragmentSource(v));
     }
-    for (const char* n : {"Undara2/effect_refraction_mobile", "Undara2/effect_refractPlane_basic"})
+    for (const char* n : {"Undara2/effect_refraction_mobile", "Undara2/effect_refractPlane_basic", "Undara2/effect_refraction",
+                          "Undara2/effect_refractPlane", "Undara2/effect_refractPlane_dx11"})
         pf::gl::GlRenderer::registerProgram(n, std::string(kHeader) + kEffectPlaneVertex,
                                             std::string(kHeader) + kEffectPlaneFragment);
 }

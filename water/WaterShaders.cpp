@@ -6,6 +6,7 @@
 
 #include "platform/Material.h"
 #include "platform/Rendering.h"
+#include "water/WaterTextures.h"
 
 namespace water {
 
@@ -56,6 +57,14 @@ std::vector<ShaderProperty> particleProperties() {
     return {ShaderProperty::makeTexture("_MainTex"), ShaderProperty::makeColor("_TintColor", pf::Color(1, 1, 1, 1))};
 }
 
+std::vector<ShaderProperty> causticProperties() {
+    std::vector<ShaderProperty> p = {ShaderProperty::makeTexture("_Caustic"),
+                                     ShaderProperty::makeColor("_CausticColor", pf::Color(1, 1, 1, 1))};
+    for (const char* n : {"_CausticsScale", "_CausticIntensity", "_CausticsIntensity", "_HeightCut", "_UnderwaterCut"})
+        p.push_back(ShaderProperty::makeFloat(n, 0));
+    return p;
+}
+
 bool isPlaneShader(const std::string& n) {
     return n.find("effect_") != std::string::npos;
 }
@@ -70,6 +79,7 @@ void registerWaterShaders(pf::Rendering& r) {
         else
             r.registerShader(n, surfaceProperties(), pf::renderQueue::Transparent);
     }
+    if (!r.hasShader(kCausticsShaderName)) r.registerShader(kCausticsShaderName, causticProperties(), pf::renderQueue::Transparent);
     for (const char* n : kEffectShaderNames) {
         if (r.hasShader(n)) continue;
         if (std::string(n).find("particle_") != std::string::npos)
@@ -131,11 +141,40 @@ void registerWaterAssets(pf::Rendering& r) {
         {kDebrisMaterialName, "Undara2/particle_Alpha_4"}};
     for (auto [name, shader] : materials)
         if (!r.findMaterial(name)) r.createMaterial(name, shader);
+    // The effect systems' sprites: soft white shapes tinted per kind. Textures come from the
+    // library (water/WaterTextures.h); a material made before they were loaded gets them later.
+    struct Sprite {
+        const char* material;
+        const char* texture;
+        pf::Color tint;
+    };
+    const Sprite sprites[] = {
+        {kBubbleMaterialName, kBubbleSpriteName, pf::Color(0.85f, 0.95f, 1, 0.9f)},
+        {kRingMaterialName, kRingSpriteName, pf::Color(1, 1, 1, 0.8f)},
+        {kRingFoamMaterialName, kFoamRingSpriteName, pf::Color(1, 1, 1, 0.9f)},
+        {kSplashMaterialName, kSoftSpriteName, pf::Color(0.95f, 0.97f, 1, 0.8f)},
+        {kDropMaterialName, kDropSpriteName, pf::Color(1, 1, 1, 1)},
+    };
+    for (const Sprite& sp : sprites) {
+        pf::MaterialPtr m = r.findMaterial(sp.material);
+        if (!m) {
+            m = r.createMaterial(sp.material, "Undara2/particle_Alpha_4");
+            m->setColor("_TintColor", sp.tint);
+        }
+        if (!m->mainTexture())
+            if (pf::TexturePtr t = r.findTexture(sp.texture)) m->setMainTexture(t);
+    }
     // The fade and droplet particles sit right at the lens: a faint tint, never an opaque
     // white sheet over the whole view.
     for (const char* name : {kFadeMaterialName, kDropletMaterialName})
         if (auto m = r.findMaterial(name); m && !m->hasProperty("_TintColor"))
             m->setColor("_TintColor", pf::Color(0.55f, 0.75f, 0.85f, 0.12f));
+    // Soft round shapes, never squares, however close to the lens they come.
+    const std::pair<const char*, const char*> lensSprites[] = {{kFadeMaterialName, kSoftSpriteName},
+                                                               {kDropletMaterialName, kDropSpriteName}};
+    for (auto [name, sprite] : lensSprites)
+        if (auto m = r.findMaterial(name); m && !m->mainTexture())
+            if (pf::TexturePtr t = r.findTexture(sprite)) m->setMainTexture(t);
 }
 
 }  // namespace water

@@ -26,6 +26,11 @@ inline constexpr std::array<const char*, 5> kEffectShaderNames = {
     "Undara2/effect_refractPlane_basic", "Undara2/effect_refraction_mobile", "Undara2/particle_Alpha_4",
     "Undara2/effect_refractPlane", "Undara2/effect_refraction"};
 
+// The caustic projector's shader: "_Caustic" texture, "_CausticsScale" (tiles per metre),
+// "_CausticsIntensity" (else "_CausticIntensity"), "_CausticColor", "_HeightCut" (no caustics
+// above this height) and "_UnderwaterCut" (depth below the cut over which they fade out).
+inline constexpr const char* kCausticsShaderName = "Lumo/Water Shader/Caustics";
+
 // Registers every water shader that is not registered yet (a level's own declaration wins).
 void registerWaterShaders(pf::Rendering& r);
 
@@ -36,6 +41,12 @@ inline constexpr const char* kRefractPlaneMaterialName = "Undara_refractPlane";
 inline constexpr const char* kDropletMaterialName = "Undara_droplets";
 inline constexpr const char* kFadeMaterialName = "Undara_fade";
 inline constexpr const char* kDebrisMaterialName = "Undara_debris";
+// The effect systems' sprite materials (bubbles, rings, ring foam, splash, splash drops).
+inline constexpr const char* kBubbleMaterialName = "Undara_fxBubble";
+inline constexpr const char* kRingMaterialName = "Undara_fxRing";
+inline constexpr const char* kRingFoamMaterialName = "Undara_fxRingFoam";
+inline constexpr const char* kSplashMaterialName = "Undara_fxSplash";
+inline constexpr const char* kDropMaterialName = "Undara_fxDrop";
 
 // The shaders plus what the water templates reference by name: a 10 m plane mesh with uvs
 // 0..1 (what the height ray reads its texture coordinate from), a tiling wave height texture

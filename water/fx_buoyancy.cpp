@@ -91,11 +91,7 @@ void fx_buoyancy::onDisable() {
     cancelInvoke("SetUpdate");
 }
 
-void fx_buoyancy::takeStagger() {
-    staggerOffset += 1;
-    stagger = float(staggerOffset) * staggerMultiplier;
-    staggerOffset %= staggerModulus;
-}
+void fx_buoyancy::takeStagger() { stagger = water::takeStagger(staggerOffset); }
 
 void fx_buoyancy::schedule() {
     cancelInvoke("SetUpdate");

@@ -55,8 +55,8 @@ public:
 
     // Class-wide stagger: each point started takes the next slot, wrapping at the modulus.
     static inline int staggerOffset = 0;
-    static constexpr int staggerModulus = 20;
-    static constexpr float staggerMultiplier = 0.05f;
+    static constexpr int staggerModulus = kStaggerModulus;
+    static constexpr float staggerMultiplier = kStaggerMultiplier;
 
     // The timed update (scheduled; may also be called directly).
     void SetUpdate();

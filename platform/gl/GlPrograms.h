@@ -9,7 +9,10 @@
 //   vec4   NAME_ST      that texture's scale (xy) and offset (zw)
 //   float  NAME_On      1 when a real 2D texture is bound under NAME, else 0
 // plus the renderer's own u_* uniforms (matrices, lights, fog, ambient) and
-//   vec3 u_cameraPos, float u_linear (1 in linear colour space), float u_time (game time).
+//   vec3 u_cameraPos, float u_linear (1 in linear colour space), float u_time (game time),
+//   vec4 u_viewport (the camera's pixel rectangle: x, y, width, height; gl_FragCoord over it
+//   gives the screen position 0..1), and for a projector's pass mat4 u_projector (world to the
+//   projector's clip space).
 #include <optional>
 #include <string>
 #include <string_view>

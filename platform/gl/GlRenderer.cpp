@@ -67,6 +67,9 @@ ProgramKind programKindFor(std::string_view name) {
 namespace {
 
 constexpr int kMaxLights = 8;
+// Cookie images in play share one array texture: a layer each, resampled to one size.
+constexpr int kCookieLayers = 8;
+constexpr int kCookieSize = 256;
 
 const char* kVertexSource = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
@@ -122,7 +125,7 @@ void main() {
             if (i >= u_lightCount) break;
             vec3 l;
             float atten = lightToward(i, v_world, l);
-            light += u_lightColor[i] * max(dot(n, l), 0.0) * atten;
+            light += lightColorAt(i, v_world) * max(dot(n, l), 0.0) * atten;
         }
         rgb *= light;
     }
@@ -136,6 +139,7 @@ struct Program {
     GLint model = -1, view = -1, projection = -1, normalMatrix = -1, uvTransform = -1;
     GLint color = -1, mainTex = -1, lit = -1, vertexColor = -1, ambient = -1;
     GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightSpot = -1, lightRange = -1;
+    GLint lightCookieX = -1, lightCookieY = -1, cookies = -1;
     GLint fogMode = -1, fogColor = -1, fogParams = -1;
 
     bool build(std::string& why, const char* vertexSource = kVertexSource, const char* fragmentSource = kFragmentSource.c_str()) {
@@ -148,6 +152,10 @@ struct Program {
         ambient = u("u_ambient"), lightCount = u("u_lightCount"), lightPosition = u("u_lightPosition");
         lightColor = u("u_lightColor"), lightSpot = u("u_lightSpot"), lightRange = u("u_lightRange");
         fogMode = u("u_fogMode"), fogColor = u("u_fogColor"), fogParams = u("u_fogParams");
+        lightCookieX = u("u_lightCookieX"), lightCookieY = u("u_lightCookieY"), cookies = u("u_cookies");
+        // Samplers of two kinds may not share a unit: the cookies keep their own.
+        glUseProgram(id);
+        if (cookies >= 0) glUniform1i(cookies, kCookieTextureUnit);
         return true;
     }
 };
@@ -164,7 +172,7 @@ struct CustomProgram {
     };
     Program base;
     std::vector<Uniform> uniforms;
-    GLint cameraPos = -1, linear = -1, time = -1;
+    GLint cameraPos = -1, linear = -1, time = -1, viewport = -1, projector = -1;
     bool failed = false;
 
     bool build(const ProgramSource& src, std::string& why) {
@@ -202,6 +210,8 @@ struct CustomProgram {
         cameraPos = glGetUniformLocation(base.id, "u_cameraPos");
         linear = glGetUniformLocation(base.id, "u_linear");
         time = glGetUniformLocation(base.id, "u_time");
+        viewport = glGetUniformLocation(base.id, "u_viewport");
+        projector = glGetUniformLocation(base.id, "u_projector");
         return true;
     }
 };
@@ -247,9 +257,17 @@ struct LightData {
     Vec4 position;  // w 0: direction towards the light
     Vec3 color;
     Vec4 spot;
+    Vec4 cookieX{0, 0, 0, -1}, cookieY{0, 0, 0, 0};  // see u_lightCookieX / Y
     float range;
     uint32_t mask;
     bool directional;
+};
+
+// A camera's render texture on the GPU: colour texture plus depth, as a framebuffer.
+struct GpuTarget {
+    std::weak_ptr<RenderTexture> source;
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
 };
 
 struct MaterialState {
@@ -273,6 +291,14 @@ struct GlRenderer::Impl {
     std::map<std::string, CustomProgram, std::less<>> custom;
     unsigned customVersion = 0;
     std::vector<LightData> lights;
+    std::map<uint64_t, GpuTarget> targets;
+    uint64_t drawingInto = 0;  // the render texture being drawn, never sampled meanwhile
+    GLuint cookieArray = 0;
+    struct CookieLayer {
+        uint64_t id = 0, version = 0, frame = 0;
+    };
+    std::array<CookieLayer, kCookieLayers> cookieLayers{};
+    uint64_t frameNumber = 0;
     std::vector<Vertex> scratchVertices;
     std::vector<uint32_t> scratchIndices;
 
@@ -286,10 +312,67 @@ struct GlRenderer::Impl {
             if (c.base.id) glDeleteProgram(c.base.id);
         custom.clear();
         if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+        for (auto& [k, t] : targets) destroy(t);
+        targets.clear();
+        if (cookieArray) glDeleteTextures(1, &cookieArray);
+        cookieArray = 0;
         if (particleVao) glDeleteVertexArrays(1, &particleVao);
         if (particleVbo) glDeleteBuffers(1, &particleVbo);
         if (particleIbo) glDeleteBuffers(1, &particleIbo);
         program.id = whiteTexture = particleVao = particleVbo = particleIbo = 0;
+    }
+
+    static void destroy(GpuTarget& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.color) glDeleteTextures(1, &t.color);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        t.fbo = t.color = t.depth = 0;
+    }
+
+    // The framebuffer of a render texture, made or resized to its current size; null when the
+    // size is unusable or the framebuffer cannot be completed (logged once per texture).
+    GpuTarget* targetFor(const RenderTexturePtr& rt) {
+        const int w = rt->width(), h = rt->height();
+        GpuTarget& t = targets[rt->id()];
+        if (t.fbo && t.width == w && t.height == h && !t.source.expired()) return &t;
+        const bool wasBroken = t.width == -1;
+        destroy(t);
+        t.source = rt;
+        if (w <= 0 || h <= 0 || w > 8192 || h > 8192) {
+            if (!wasBroken)
+                log::error("GL renderer: render texture \"" + rt->name + "\" of " + std::to_string(w) + "x" +
+                           std::to_string(h) + " cannot be drawn into");
+            t.width = -1;
+            return nullptr;
+        }
+        t.color = makeTargetTexture(w, h);
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!complete) {
+            log::error("GL renderer: render texture \"" + rt->name + "\" could not be made a draw target");
+            destroy(t);
+            t.width = -1;
+            return nullptr;
+        }
+        t.width = w, t.height = h;
+        return &t;
+    }
+
+    // The GPU image of a texture, if any: a 2D texture's copy or a render texture's colour.
+    bool drawable(const TexturePtr& t) const {
+        if (auto* t2 = dynamic_cast<Texture2D*>(t.get()))
+            return t2->width() > 0 && t2->height() > 0 && t2->data(0).size() == size_t(t2->width()) * size_t(t2->height());
+        if (auto* rt = dynamic_cast<RenderTexture*>(t.get())) {
+            auto it = targets.find(rt->id());
+            return it != targets.end() && it->second.fbo && rt->id() != drawingInto;
+        }
+        return false;
     }
 
     static void destroy(GpuMesh& m) {
@@ -299,24 +382,24 @@ struct GlRenderer::Impl {
         m.vao = m.vbo = m.ibo = 0;
     }
 
-    // Drops GPU copies whose source is gone.
-    void prune() {
-        for (auto it = meshes.begin(); it != meshes.end();) {
+    static void destroy(GpuTexture& t) { glDeleteTextures(1, &t.id); }
+
+    // Drops the GPU copies in a cache whose source is gone.
+    template <class Map>
+    static void pruneGone(Map& cache) {
+        for (auto it = cache.begin(); it != cache.end();) {
             if (it->second.source.expired()) {
                 destroy(it->second);
-                it = meshes.erase(it);
+                it = cache.erase(it);
             } else {
                 ++it;
             }
         }
-        for (auto it = textures.begin(); it != textures.end();) {
-            if (it->second.source.expired()) {
-                glDeleteTextures(1, &it->second.id);
-                it = textures.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    }
+    void prune() {
+        pruneGone(meshes);
+        pruneGone(textures);
+        pruneGone(targets);
     }
 
     GpuMesh* meshFor(const MeshPtr& mesh, FrameStats& stats) {
@@ -384,6 +467,14 @@ struct GlRenderer::Impl {
     // or other kinds. True when a real texture was bound.
     bool bindTexture(const TexturePtr& t, FrameStats& stats, GLint unit = 0) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        if (auto* rt = dynamic_cast<RenderTexture*>(t.get())) {
+            // What its camera drew this frame; white while it is being drawn into (or never was).
+            auto it = targets.find(rt->id());
+            const bool ok = it != targets.end() && it->second.fbo && rt->id() != drawingInto;
+            glBindTexture(GL_TEXTURE_2D, ok ? it->second.color : whiteTexture);
+            glActiveTexture(GL_TEXTURE0);
+            return ok;
+        }
         auto* t2 = dynamic_cast<Texture2D*>(t.get());
         if (!t2 || t2->width() <= 0 || t2->height() <= 0 || t2->data(0).size() != size_t(t2->width()) * size_t(t2->height())) {
             glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -487,16 +578,48 @@ struct GlRenderer::Impl {
                 case CustomProgram::Kind::TextureOn: {
                     TexturePtr t = m.getTexture(u.name);
                     if (!t && !own) t = r.globalTexture(u.name);
-                    auto* t2 = dynamic_cast<Texture2D*>(t.get());
-                    glUniform1f(u.location, t2 && t2->width() > 0 && t2->height() > 0 ? 1.f : 0.f);
+                    glUniform1f(u.location, drawable(t) ? 1.f : 0.f);
                     break;
                 }
             }
         }
     }
 
+    // The cookie layer holding a texture's current image, uploading it when needed; -1 when
+    // more distinct cookies are in play this frame than there are layers.
+    int cookieLayer(const Texture2D& t) {
+        if (!cookieArray) return -1;
+        int slot = -1;
+        for (int i = 0; i < kCookieLayers; ++i)
+            if (cookieLayers[size_t(i)].id == t.id()) slot = i;
+        if (slot < 0)
+            for (int i = 0; i < kCookieLayers && slot < 0; ++i)
+                if (cookieLayers[size_t(i)].frame != frameNumber) slot = i;
+        if (slot < 0) return -1;
+        CookieLayer& c = cookieLayers[size_t(slot)];
+        if (c.id != t.id() || c.version != t.version()) {
+            c.id = t.id(), c.version = t.version();
+            // Nearest resample to the layer size.
+            std::vector<Color32> px(size_t(kCookieSize) * kCookieSize);
+            const auto& src = t.data(0);
+            for (int y = 0; y < kCookieSize; ++y)
+                for (int x = 0; x < kCookieSize; ++x)
+                    px[size_t(y) * kCookieSize + size_t(x)] =
+                        src[size_t(y * t.height() / kCookieSize) * size_t(t.width()) + size_t(x * t.width() / kCookieSize)];
+            glActiveTexture(GL_TEXTURE0 + kCookieTextureUnit);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, cookieArray);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, slot, kCookieSize, kCookieSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            px.data());
+            glActiveTexture(GL_TEXTURE0);
+        }
+        c.frame = frameNumber;
+        return slot;
+    }
+
     void gatherLights(Rendering& r) {
         lights.clear();
+        ++frameNumber;
         for (Light* l : r.lights()) {
             if (l->type == LightType::Area) continue;
             LightData d{};
@@ -513,6 +636,25 @@ struct GlRenderer::Impl {
                 d.position = Vec4(t.position(), 1);
                 if (l->type == LightType::Spot)
                     d.spot = Vec4(t.forward(), std::cos(std::clamp(l->spotAngle, 0.f, 179.f) * 0.5f * kDeg2Rad));
+            }
+            // Cookies on spot lights span the cone; on directional lights they repeat every
+            // cookie size over the world. Point lights would need a cube: drawn without.
+            auto* cookie = dynamic_cast<Texture2D*>(l->cookie.get());
+            const bool cookieOk = cookie && cookie->width() > 0 && cookie->height() > 0 &&
+                                  cookie->data(0).size() == size_t(cookie->width()) * size_t(cookie->height());
+            if (cookieOk && (l->type == LightType::Spot || d.directional)) {
+                const int layer = cookieLayer(*cookie);
+                if (layer >= 0) {
+                    float k;
+                    if (d.directional) {
+                        k = l->cookieSize > 1e-4f && std::isfinite(l->cookieSize) ? 1.f / l->cookieSize : 1.f;
+                    } else {
+                        const float half = std::clamp(l->spotAngle, 1.f, 179.f) * 0.5f * kDeg2Rad;
+                        k = 1.f / std::tan(half);
+                    }
+                    d.cookieX = Vec4(t.right() * k, float(layer));
+                    d.cookieY = Vec4(t.up() * k, d.directional ? 0.f : 1.f);
+                }
             }
             lights.push_back(d);
         }
@@ -535,7 +677,7 @@ struct GlRenderer::Impl {
         std::stable_sort(local.begin(), local.end(), [](auto& a, auto& c) { return a.first < c.first; });
         for (auto& [d, l] : local) chosen.push_back(l);
         if (chosen.size() > size_t(kMaxLights)) chosen.resize(size_t(kMaxLights));
-        Vec4 pos[kMaxLights]{}, spot[kMaxLights]{};
+        Vec4 pos[kMaxLights]{}, spot[kMaxLights]{}, cookieX[kMaxLights]{}, cookieY[kMaxLights]{};
         Vec3 col[kMaxLights]{};
         float range[kMaxLights]{};
         for (size_t i = 0; i < chosen.size(); ++i) {
@@ -543,13 +685,18 @@ struct GlRenderer::Impl {
             col[i] = chosen[i]->color;
             spot[i] = chosen[i]->spot;
             range[i] = chosen[i]->range;
+            cookieX[i] = chosen[i]->cookieX;
+            cookieY[i] = chosen[i]->cookieY;
         }
+        for (size_t i = chosen.size(); i < size_t(kMaxLights); ++i) cookieX[i].w = -1;
         int n = int(chosen.size());
         glUniform1i(program.lightCount, n);
         glUniform4fv(program.lightPosition, kMaxLights, &pos[0].x);
         glUniform3fv(program.lightColor, kMaxLights, &col[0].x);
         glUniform4fv(program.lightSpot, kMaxLights, &spot[0].x);
         glUniform1fv(program.lightRange, kMaxLights, range);
+        glUniform4fv(program.lightCookieX, kMaxLights, &cookieX[0].x);
+        glUniform4fv(program.lightCookieY, kMaxLights, &cookieY[0].x);
         return n;
     }
 };
@@ -602,6 +749,16 @@ GlRenderer::GlRenderer(GlContext& context) : context_(context), impl_(std::make_
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenTextures(1, &impl_->cookieArray);
+    glActiveTexture(GL_TEXTURE0 + kCookieTextureUnit);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, impl_->cookieArray);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kCookieSize, kCookieSize, kCookieLayers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glActiveTexture(GL_TEXTURE0);
     glGenVertexArrays(1, &impl_->particleVao);
     glGenBuffers(1, &impl_->particleVbo);
     glGenBuffers(1, &impl_->particleIbo);
@@ -641,27 +798,31 @@ void GlRenderer::render(World& world) {
 
     I.prune();
     I.gatherLights(rendering);
-    context_.bindFramebuffer();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);  // meshes come with either winding; depth sorts out closed shapes
     glEnable(GL_SCISSOR_TEST);
     glUseProgram(I.program.id);
     glUniform1i(I.program.mainTex, 0);
-    Color amb = rendering.ambientLight;
+    glActiveTexture(GL_TEXTURE0 + kCookieTextureUnit);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, I.cookieArray);
+    glActiveTexture(GL_TEXTURE0);
+    const Color amb = rendering.ambientLight;
     glUniform3f(I.program.ambient, amb.r, amb.g, amb.b);
     const FogSettings& fog = rendering.fog;
-    int fogMode = !fog.enabled                         ? 0
-                  : fog.mode == FogMode::Linear      ? 1
-                  : fog.mode == FogMode::Exponential ? 2
-                                                     : 3;
+    const int fogMode = !fog.enabled                         ? 0
+                        : fog.mode == FogMode::Linear      ? 1
+                        : fog.mode == FogMode::Exponential ? 2
+                                                           : 3;
     glUniform3f(I.program.fogParams, fog.startDistance, fog.endDistance, fog.density);
 
-    std::vector<Renderer*> renderers = rendering.renderers();
-    for (Camera* cam : rendering.cameras()) {
-        if (cam->targetTexture) continue;
-        PixelRect vp = viewportPixels(cam->rect, W, H);
-        if (vp.width <= 0 || vp.height <= 0) continue;
+    const std::vector<Renderer*> renderers = rendering.renderers();
+    const std::vector<Projector*> projectors = rendering.projectors();
+
+    // One camera into the bound framebuffer of tw x th pixels.
+    auto drawCamera = [&](Camera* cam, int tw, int th, unsigned framebuffer) {
+        PixelRect vp = viewportPixels(cam->rect, tw, th);
+        if (vp.width <= 0 || vp.height <= 0) return;
         ++stats_.cameras;
         stats_.drawn.emplace_back();
         auto& drawn = stats_.drawn.back();
@@ -683,6 +844,7 @@ void GlRenderer::render(World& world) {
 
         const Mat4 view = cam->worldToCameraMatrix();
         const Mat4 proj = cam->projectionMatrix();
+        const Mat4 viewProj = proj * view;
         const Transform& ct = cam->transform();
         const Vec3 camPos = ct.position(), camFwd = ct.forward(), camRight = ct.right(), camUp = ct.up();
         glUniformMatrix4fv(I.program.view, 1, GL_FALSE, &view[0][0]);
@@ -707,7 +869,7 @@ void GlRenderer::render(World& world) {
                 continue;  // skinned meshes, trails, lines: not drawn yet
             }
             Bounds b = r->bounds();
-            if (!cam->seesBounds(b.center, b.extents)) continue;
+            if (!boxInClipVolume(viewProj, b.center, b.extents)) continue;
             float dist = cam->orthographic ? dot(b.center - camPos, camFwd) : distance(b.center, camPos);
             const auto& mats = r->sharedMaterials();
             size_t slots = std::max<size_t>(1, mats.size());
@@ -727,7 +889,77 @@ void GlRenderer::render(World& world) {
         }
         sortDrawItems(items);
 
+        // A mesh through a registered program, with every matrix, light and fog value the
+        // built-in one gets plus the material's own values by name.
+        auto drawCustom = [&](CustomProgram& cp, MeshRenderer& mr, const Material& mat, const MaterialState& ms,
+                              const Mat4* projector) -> bool {
+            GpuMesh* g = I.meshFor(mr.mesh(), stats_);
+            if (!g || g->indexCount == 0) return false;
+            const Program& P = cp.base;
+            glUseProgram(P.id);
+            Mat4 model = mr.transform().localToWorldMatrix();
+            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+            glUniformMatrix4fv(P.model, 1, GL_FALSE, &model[0][0]);
+            glUniformMatrix4fv(P.view, 1, GL_FALSE, &view[0][0]);
+            glUniformMatrix4fv(P.projection, 1, GL_FALSE, &proj[0][0]);
+            glUniformMatrix3fv(P.normalMatrix, 1, GL_FALSE, &nm[0][0]);
+            glUniform4f(P.uvTransform, ms.uvTransform.x, ms.uvTransform.y, ms.uvTransform.z, ms.uvTransform.w);
+            glUniform4f(P.color, ms.color.r, ms.color.g, ms.color.b, ms.color.a);
+            glUniform3f(P.ambient, amb.r, amb.g, amb.b);
+            glUniform1i(P.fogMode, fogMode);
+            glUniform4f(P.fogColor, fog.color.r, fog.color.g, fog.color.b, fog.color.a);
+            glUniform3f(P.fogParams, fog.startDistance, fog.endDistance, fog.density);
+            glUniform3f(cp.cameraPos, camPos.x, camPos.y, camPos.z);
+            glUniform1f(cp.linear, rendering.linearColorSpace ? 1.f : 0.f);
+            glUniform1f(cp.time, float(world.time.time));
+            glUniform4f(cp.viewport, float(vp.x), float(vp.y), float(vp.width), float(vp.height));
+            if (projector) glUniformMatrix4fv(cp.projector, 1, GL_FALSE, &(*projector)[0][0]);
+            I.uploadLights(mr.gameObject().layer(), mr.bounds(), P);
+            I.bindCustom(cp, mat, rendering, stats_);
+            glBindVertexArray(g->vao);
+            glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+            glBindVertexArray(0);
+            glUseProgram(I.program.id);
+            ++stats_.drawCalls;
+            return true;
+        };
+
+        // Projectors lay their material over the opaque meshes in their frustum, added onto
+        // what is there ("Multiply" in the shader name multiplies instead).
+        std::vector<MeshRenderer*> opaqueMeshes;
+        bool projected = false;
+        auto drawProjectors = [&] {
+            projected = true;
+            for (Projector* pj : projectors) {
+                const Material* pm = pj->material.get();
+                if (!pm || !pm->shader()) continue;
+                CustomProgram* cp = I.customFor(pm->shader()->name());
+                if (!cp) continue;
+                const Mat4 pvp = pj->viewProjectionMatrix();
+                const bool multiply = pm->shader()->name().find("Multiply") != std::string::npos;
+                glEnable(GL_BLEND);
+                if (multiply)
+                    glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+                else
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                glDepthMask(GL_FALSE);
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(-1, -1);
+                const MaterialState ms = materialState(pm, false);
+                int receivers = 0;
+                for (MeshRenderer* mr : opaqueMeshes) {
+                    if (layerInMask(pj->ignoreLayers, mr->gameObject().layer())) continue;
+                    const Bounds b = mr->bounds();
+                    if (!boxInClipVolume(pvp, b.center, b.extents)) continue;
+                    if (drawCustom(*cp, *mr, *pm, ms, &pvp)) ++receivers;
+                }
+                glDisable(GL_POLYGON_OFFSET_FILL);
+                stats_.projected += receivers;
+            }
+        };
+
         for (const DrawItem& it : items) {
+            if (!projected && it.queue >= renderQueue::Transparent) drawProjectors();
             Renderer* r = it.renderer;
             const auto& mats = r->sharedMaterials();
             const Material* mat = it.slot < mats.size() ? mats[it.slot].get() : nullptr;
@@ -748,7 +980,11 @@ void GlRenderer::render(World& world) {
             glUniform4f(I.program.color, ms.color.r, ms.color.g, ms.color.b, ms.color.a);
             glUniform4f(I.program.uvTransform, ms.uvTransform.x, ms.uvTransform.y, ms.uvTransform.z, ms.uvTransform.w);
             glUniform1i(I.program.lit, ms.kind == ProgramKind::Lit ? 1 : 0);
-            glUniform1i(I.program.vertexColor, mr ? 0 : 1);
+            // Meshes tint by their vertex colours when they carry one per vertex (batched screen
+            // widgets, trails); particles always do.
+            const MeshPtr itemMesh = mr ? mr->mesh() : nullptr;
+            const bool vertexColors = !mr || (itemMesh && itemMesh->colors.size() == itemMesh->vertices.size());
+            glUniform1i(I.program.vertexColor, vertexColors ? 1 : 0);
             glUniform1i(I.program.fogMode, fogMode);
             // Additive quads fade to nothing in fog rather than to the fog colour.
             Color fc = ms.kind == ProgramKind::ParticleAdditive ? Color(0, 0, 0, 0) : fog.color;
@@ -757,36 +993,10 @@ void GlRenderer::render(World& world) {
 
             CustomProgram* cp = mr && mat && mat->shader() ? I.customFor(mat->shader()->name()) : nullptr;
             if (cp) {
-                // A registered program draws the mesh with every matrix, light and fog value the
-                // built-in one gets, plus the material's own values by name.
-                MeshPtr mesh = mr->mesh();
-                GpuMesh* g = I.meshFor(mesh, stats_);
-                if (!g || g->indexCount == 0) continue;
-                const Program& P = cp->base;
-                glUseProgram(P.id);
-                Mat4 model = r->transform().localToWorldMatrix();
-                glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-                glUniformMatrix4fv(P.model, 1, GL_FALSE, &model[0][0]);
-                glUniformMatrix4fv(P.view, 1, GL_FALSE, &view[0][0]);
-                glUniformMatrix4fv(P.projection, 1, GL_FALSE, &proj[0][0]);
-                glUniformMatrix3fv(P.normalMatrix, 1, GL_FALSE, &nm[0][0]);
-                glUniform4f(P.uvTransform, ms.uvTransform.x, ms.uvTransform.y, ms.uvTransform.z, ms.uvTransform.w);
-                glUniform4f(P.color, ms.color.r, ms.color.g, ms.color.b, ms.color.a);
-                glUniform3f(P.ambient, amb.r, amb.g, amb.b);
-                glUniform1i(P.fogMode, fogMode);
-                glUniform4f(P.fogColor, fog.color.r, fog.color.g, fog.color.b, fog.color.a);
-                glUniform3f(P.fogParams, fog.startDistance, fog.endDistance, fog.density);
-                glUniform3f(cp->cameraPos, camPos.x, camPos.y, camPos.z);
-                glUniform1f(cp->linear, rendering.linearColorSpace ? 1.f : 0.f);
-                glUniform1f(cp->time, float(world.time.time));
-                I.uploadLights(r->gameObject().layer(), r->bounds(), P);
-                I.bindCustom(*cp, *mat, rendering, stats_);
-                glBindVertexArray(g->vao);
-                glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
-                glBindVertexArray(0);
-                glUseProgram(I.program.id);
-                ++stats_.drawCalls;
-                drawn.push_back(r);
+                if (drawCustom(*cp, *mr, *mat, ms, nullptr)) {
+                    drawn.push_back(r);
+                    if (!blended) opaqueMeshes.push_back(mr);
+                }
                 continue;
             }
             if (mr) {
@@ -803,6 +1013,7 @@ void GlRenderer::render(World& world) {
                 glBindVertexArray(0);
                 ++stats_.drawCalls;
                 drawn.push_back(r);
+                if (!blended) opaqueMeshes.push_back(mr);
                 continue;
             }
 
@@ -828,7 +1039,8 @@ void GlRenderer::render(World& world) {
                 bool local = ps->simulationSpace == ParticleSimulationSpace::Local;
                 const Transform& t = ps->transform();
                 for (const Particle& p : ps->particles())
-                    addQuad(local ? t.transformPoint(p.position) : p.position, p.size, p.rotation, p.color);
+                    addQuad(local ? t.transformPoint(p.position) : p.position, ps->drawnSize(p), p.rotation,
+                            ps->drawnColor(p));
             } else {
                 auto* pe = r->getComponent<ParticleEmitter>();
                 mode = static_cast<ParticleRenderer*>(r)->particleRenderMode;
@@ -865,9 +1077,26 @@ void GlRenderer::render(World& world) {
             stats_.particles += int(quads.size());
             drawn.push_back(r);
         }
-        I.overlays->afterCamera(world, *cam, proj * view, vp, context_.framebuffer());
+        if (!projected) drawProjectors();
+        I.overlays->afterCamera(world, *cam, viewProj, vp, framebuffer);
         glUseProgram(I.program.id);
+    };
+
+    const std::vector<Camera*> cameras = rendering.cameras();
+    // Cameras with a target texture first, so the screen's materials sample this frame's image.
+    for (Camera* cam : cameras) {
+        if (!cam->targetTexture) continue;
+        GpuTarget* t = I.targetFor(cam->targetTexture);
+        if (!t) continue;
+        glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+        I.drawingInto = cam->targetTexture->id();
+        drawCamera(cam, t->width, t->height, t->fbo);
+        I.drawingInto = 0;
+        ++stats_.textureCameras;
     }
+    context_.bindFramebuffer();
+    for (Camera* cam : cameras)
+        if (!cam->targetTexture) drawCamera(cam, W, H, context_.framebuffer());
     I.overlays->afterCameras(world, W, H, context_.framebuffer());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -74,8 +74,11 @@ public:
     // that shader draw with it in every renderer from their next frame.
     static void registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource);
 
-    // Draws every enabled camera of the world into the context's framebuffer, which also
-    // becomes the world's screen size. Cameras with a target texture are not drawn yet.
+    // Draws every enabled camera of the world: those with a target texture first, each into
+    // its texture (which materials then sample), then the others into the context's
+    // framebuffer, whose size becomes the world's screen size. Between each camera's opaque and
+    // transparent queues, projectors lay their material over the opaque meshes they reach, and
+    // spot and directional lights shine through their cookies.
     void render(World& world);
     // The framebuffer as RGBA8 (top-down); writes a PNG when a path is given.
     Image screenshot();
@@ -87,6 +90,8 @@ public:
         int particles = 0;
         int meshUploads = 0;
         int textureUploads = 0;
+        int textureCameras = 0;  // cameras drawn into a render texture
+        int projected = 0;       // projector passes drawn (one per mesh a projector reached)
         // Per camera, the renderers drawn in draw order (repeated for extra material slots).
         std::vector<std::vector<const Renderer*>> drawn;
     };

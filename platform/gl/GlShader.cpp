@@ -46,6 +46,18 @@ unsigned buildProgram(const char* vertexSource, const char* fragmentSource, std:
     return p;
 }
 
+unsigned makeTargetTexture(int width, int height) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
 const char* const kGlslLightsAndFog = R"(
 const int MAX_LIGHTS = 8;
 uniform vec3 u_ambient;
@@ -54,6 +66,12 @@ uniform vec4 u_lightPosition[MAX_LIGHTS]; // w == 0: xyz is the direction toward
 uniform vec3 u_lightColor[MAX_LIGHTS];
 uniform vec4 u_lightSpot[MAX_LIGHTS];     // xyz: spot axis; w: cos of the half angle, -2 for none
 uniform float u_lightRange[MAX_LIGHTS];
+// Cookies. X.xyz, Y.xyz: the light's right and up axes, scaled so that a spot light's cone
+// spans 0..1 (divided by the depth along its axis) or so that a directional cookie repeats
+// every cookie size; X.w: the cookie's layer, -1 for none; Y.w: 1 spot, 0 directional.
+uniform vec4 u_lightCookieX[MAX_LIGHTS];
+uniform vec4 u_lightCookieY[MAX_LIGHTS];
+uniform highp sampler2DArray u_cookies;
 uniform int u_fogMode;                    // 0 off, 1 linear, 2 exp, 3 exp squared
 uniform vec4 u_fogColor;
 uniform vec3 u_fogParams;                 // start, end, density
@@ -72,6 +90,23 @@ float lightToward(int i, vec3 world, out vec3 l) {
         atten *= smoothstep(u_lightSpot[i].w, mix(u_lightSpot[i].w, 1.0, 0.25), c);
     }
     return atten;
+}
+
+vec3 lightColorAt(int i, vec3 world) {
+    vec3 c = u_lightColor[i];
+    float layer = u_lightCookieX[i].w;
+    if (layer < 0.0) return c;
+    vec2 uv;
+    if (u_lightCookieY[i].w > 0.5) {
+        vec3 d = world - u_lightPosition[i].xyz;
+        float z = dot(d, u_lightSpot[i].xyz);
+        if (z <= 1e-4) return vec3(0.0);
+        uv = vec2(dot(d, u_lightCookieX[i].xyz), dot(d, u_lightCookieY[i].xyz)) / z * 0.5 + 0.5;
+        if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0) return vec3(0.0);
+    } else {
+        uv = vec2(dot(world, u_lightCookieX[i].xyz), dot(world, u_lightCookieY[i].xyz));
+    }
+    return c * texture(u_cookies, vec3(uv, layer)).rgb;
 }
 
 vec3 applyFog(vec3 rgb, float depth) {

@@ -59,7 +59,7 @@ TEST_F(GameWaterpark, LevelBuildsWithEveryPartAndNoErrors) {
     EXPECT_EQ(errorsLogged(), 0u) << (pf::log::entries().empty() ? "" : pf::log::entries().back().text);
     pf::World& w = session.world();
     EXPECT_EQ(w.scenes().loadedLevelName(), "waterpark");
-    for (const char* name : {"Hero", "Camera", "Water", "WaterTrigger", "UnderWaterVolume", "UNDARA_Module",
+    for (const char* name : {"Hero", "Camera", "UNDARA_Surface_Ocean", "WaterTrigger", "UnderWaterVolume", "UNDARA_Module",
                              "Beam", "climbObjectTop", "Slide", "SlideEnd", "PoolGuard", "Sun"})
         EXPECT_NE(w.find(name), nullptr) << name;
     EXPECT_EQ(w.find("Beam")->layer(), 9);

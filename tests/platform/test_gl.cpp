@@ -17,6 +17,7 @@
 #include "platform/Particles.h"
 #include "platform/Rendering.h"
 #include "platform/gl/GlContext.h"
+#include "platform/gl/GlPrograms.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/gl/Png.h"
 #include "support/GlReference.h"
@@ -487,6 +488,182 @@ TEST_F(GlFrame, BrokenMeshesAreLoggedAndSkippedAndGoneSourcesLeaveTheCache) {
     bad.reset();
     renderer->render(w.world());
     EXPECT_EQ(renderer->cachedMeshes(), 0u);
+}
+
+// ---- cookies, projectors, render textures ---------------------------------------------------------
+
+// Left half black, right half white (point sampled), so a cookie's placement shows at a glance.
+pf::Texture2DPtr halves() {
+    auto t = std::make_shared<pf::Texture2D>(2, 1, pf::TextureFormat::RGBA32, false);
+    t->setPixel(0, 0, {0, 0, 0, 1});
+    t->setPixel(1, 0, {1, 1, 1, 1});
+    t->apply();
+    return t;
+}
+
+TEST_F(GlFrame, SpotCookiesSpanTheConeAndDirectionalOnesRepeatOverTheWorld) {
+    camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    w->rendering().ambientLight = {0, 0, 0, 1};
+    meshObject("Wall", wpt::wallMesh(20), material(diffuse, {1, 1, 1, 1}), {0, 0, 2});
+    auto* spot = w.object("Spot")->addComponent<pf::Light>();
+    spot->type = pf::LightType::Spot;
+    spot->spotAngle = 120;
+    spot->range = 30;
+    spot->intensity = 2;
+    spot->transform().setPosition({0, 0, -3});  // looking along +Z at the wall
+    renderer->render(w.world());
+    gl::Image plain = renderer->screenshot();
+    EXPECT_GT(at(plain, 60, 60).r, 0.3f) << "without a cookie both sides are lit";
+    EXPECT_GT(at(plain, 100, 60).r, 0.3f);
+
+    spot->cookie = halves();
+    renderer->render(w.world());
+    gl::Image img = renderer->screenshot();
+    // The light's right is the world's +X, the screen's right here.
+    EXPECT_LT(at(img, 60, 60).r, 0.02f) << "the cookie's dark half";
+    EXPECT_NEAR(at(img, 100, 60).r, at(plain, 100, 60).r, 0.03f) << "its bright half passes the light whole";
+
+    // A new image of the same texture reaches the frame; a point light ignores its cookie.
+    auto cookie = std::dynamic_pointer_cast<pf::Texture2D>(spot->cookie);
+    cookie->setPixel(0, 0, {1, 1, 1, 1});
+    cookie->setPixel(1, 0, {0, 0, 0, 1});
+    cookie->apply();
+    renderer->render(w.world());
+    img = renderer->screenshot();
+    EXPECT_GT(at(img, 60, 60).r, 0.3f);
+    EXPECT_LT(at(img, 100, 60).r, 0.02f);
+    spot->type = pf::LightType::Point;
+    renderer->render(w.world());
+    img = renderer->screenshot();
+    EXPECT_GT(at(img, 60, 60).r, 0.1f);
+    EXPECT_GT(at(img, 100, 60).r, 0.1f);
+
+    // Directional: one repeat per cookie size along the light's right axis.
+    spot->setEnabled(false);
+    auto* s = sun({0, 0, 0});
+    s->cookie = halves();
+    s->cookieSize = 2;
+    renderer->render(w.world());
+    img = renderer->screenshot();
+    int bands = 0;
+    bool lit = at(img, 0, 60).r > 0.5f;
+    for (int x = 1; x < 160; ++x) {
+        const bool now = at(img, x, 60).r > 0.5f;
+        bands += now != lit;
+        lit = now;
+    }
+    // The wall fills the view of a 60 degree camera 7 in front of it: about 10.8 m across at
+    // this aspect, so five or six repeats, about eleven edges.
+    EXPECT_GE(bands, 9);
+    EXPECT_LE(bands, 13);
+}
+
+TEST_F(GlFrame, ProjectorsLayTheirMaterialOverOpaqueMeshesInTheirFrustum) {
+    camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    // The projector's program: red where the point lies inside its frustum.
+    gl::registerProgram("Test/Projector", R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model; uniform mat4 u_view; uniform mat4 u_projection; uniform mat4 u_projector;
+out vec4 v_proj;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_proj = u_projector * world;
+    gl_Position = u_projection * u_view * world;
+})", R"(#version 300 es
+precision highp float;
+in vec4 v_proj;
+uniform vec4 _Tint;
+out vec4 o_color;
+void main() {
+    vec3 p = v_proj.xyz / v_proj.w;
+    if (any(greaterThan(abs(p), vec3(1.0)))) discard;
+    o_color = _Tint;
+})");
+    auto shader = w->rendering().registerShader("Test/Projector", {pf::ShaderProperty::makeColor("_Tint", Color(1, 0, 0, 1))});
+    auto* wall = meshObject("Wall", wpt::wallMesh(20), material(unlit, {0, 0, 1, 1}), {0, 0, 2});
+    auto* glass = meshObject("Glass", wpt::wallMesh(20), material(transparent, {0, 1, 0, 0.5f}), {0, 0, 1});
+    glass->setEnabled(false);
+    auto* p = w.object("Projector")->addComponent<pf::Projector>();
+    p->material = pf::Material::create(shader);
+    p->orthographic = true;
+    p->orthographicSize = 1;  // a 2 x 2 square on the wall, centred
+    p->farClipPlane = 10;
+    p->transform().setPosition({0, 0, -1});
+
+    renderer->render(w.world());
+    EXPECT_EQ(renderer->lastFrame().projected, 1);
+    gl::Image img = renderer->screenshot();
+    expectColor(at(img, 80, 60), {1, 0, 1}, 0.02f, "red added onto the blue wall inside the square");
+    expectColor(at(img, 20, 60), {0, 0, 1}, 0.02f, "outside the frustum the wall is as it was");
+
+    // Ignored layers and transparent meshes receive nothing; a projector reaching nothing draws nothing.
+    glass->setEnabled(true);
+    renderer->render(w.world());
+    EXPECT_EQ(renderer->lastFrame().projected, 1) << "the glass is transparent";
+    glass->setEnabled(false);
+    wall->gameObject().setLayer(9);
+    p->ignoreLayers = 1u << 9;
+    renderer->render(w.world());
+    EXPECT_EQ(renderer->lastFrame().projected, 0);
+    expectColor(at(renderer->screenshot(), 80, 60), {0, 0, 1}, 0.02f, "ignored layer");
+    p->ignoreLayers = 0;
+    p->transform().setPosition({30, 0, -1});
+    renderer->render(w.world());
+    EXPECT_EQ(renderer->lastFrame().projected, 0);
+    // A projector whose shader has no program is skipped quietly.
+    p->transform().setPosition({0, 0, -1});
+    p->material = material(unlit, {1, 1, 1, 1});
+    renderer->render(w.world());
+    EXPECT_EQ(renderer->lastFrame().projected, 0);
+    gl::unregisterProgram("Test/Projector");
+}
+
+TEST_F(GlFrame, CamerasDrawIntoTexturesThatMaterialsThenSample) {
+    // Layer 8: a green wall only the texture camera sees. Layer 0: a screen showing its texture.
+    auto* green = meshObject("Green", wpt::wallMesh(20), material(unlit, {0, 1, 0, 1}), {50, 0, 5});
+    green->gameObject().setLayer(8);
+    auto rt = std::make_shared<pf::RenderTexture>(32, 32);
+    rt->name = "view";
+    auto* texCam = camera({50, 0, -5}, {50, 0, 0}, {1, 0, 0, 1});
+    texCam->targetTexture = rt;
+    texCam->cullingMask = 1u << 8;
+    auto* screenCam = camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    screenCam->cullingMask = 1u;
+    auto screenMat = material(unlit, {1, 1, 1, 1});
+    screenMat->setMainTexture(rt);
+    meshObject("Screen", wpt::wallMesh(2), screenMat, {0, 0, 0});
+    // The texture camera sees a mesh showing its own texture: never sampled while drawn into.
+    auto* loop = meshObject("Loop", wpt::wallMesh(1), screenMat, {51.5f, 1.2f, 0});
+    loop->gameObject().setLayer(8);
+
+    renderer->render(w.world());
+    const auto& st = renderer->lastFrame();
+    EXPECT_EQ(st.textureCameras, 1);
+    ASSERT_EQ(st.cameras, 2);
+    EXPECT_EQ(st.drawn[0], (std::vector<const pf::Renderer*>{loop, green})) << "the texture camera first";
+    EXPECT_EQ(w->rendering().screenWidth(), 160) << "a texture camera does not change the screen";
+    gl::Image img = renderer->screenshot();
+    expectColor(at(img, 80, 60), {0, 1, 0}, 0.02f, "the screen shows what the texture camera saw");
+    expectColor(at(img, 20, 60), {0, 0, 0}, 0.02f, "the rest of the screen is the screen camera's");
+    // In the texture camera's own view the loop mesh drew white, not its half-made image: the
+    // screen shows a white patch in the green.
+    int white = 0;
+    for (int y = 40; y < 80; ++y)
+        for (int x = 60; x < 100; ++x) {
+            const Color c = at(img, x, y);
+            white += c.r > 0.95f && c.g > 0.95f && c.b > 0.95f;
+        }
+    EXPECT_GT(white, 4);
+
+    // A texture nothing can be drawn into is reported once and skipped.
+    auto bad = std::make_shared<pf::RenderTexture>(20000, 16);
+    bad->name = "empty";
+    texCam->targetTexture = bad;
+    pf::log::clear();
+    renderer->render(w.world());
+    renderer->render(w.world());
+    EXPECT_EQ(pf::log::count("render texture \"empty\""), 1u);
+    EXPECT_EQ(renderer->lastFrame().textureCameras, 0);
 }
 
 // ---- the reference scene ----------------------------------------------------------------------

@@ -144,6 +144,37 @@ TEST_F(RenderParticles, SameSeedSameParticles) {
 
 // ---- the older model ----
 
+TEST_F(RenderParticles, SizeAndColourOverLifetimeScaleWhatIsDrawnNotTheParticle) {
+    auto* ps = system();
+    ps->startLifetime = 2;
+    ps->startSize = 0.5f;
+    ps->emit(1);
+    const Particle& p = ps->particles()[0];
+    // Nothing configured: drawn as stored.
+    EXPECT_FLOAT_EQ(ps->drawnSize(p), 0.5f);
+    EXPECT_EQ(ps->drawnColor(p), pf::Color(1, 1, 1, 1));
+
+    ps->sizeOverLifetime = {1, 3, 5};
+    ps->colorOverLifetime = {pf::Color(1, 1, 1, 0), pf::Color(1, 1, 1, 1), pf::Color(0.5f, 0.5f, 0.5f, 0)};
+    struct Case {
+        float age, size, alpha;
+    };
+    for (const Case& c : {Case{0, 0.5f, 0}, Case{0.5f, 1.f, 0.5f}, Case{1, 1.5f, 1}, Case{1.5f, 2.f, 0.5f}}) {
+        Particle q = p;
+        q.remainingLifetime = q.lifetime - c.age;
+        EXPECT_NEAR(ps->drawnSize(q), c.size, 1e-5f) << c.age;
+        EXPECT_NEAR(ps->drawnColor(q).a, c.alpha, 1e-5f) << c.age;
+        EXPECT_FLOAT_EQ(q.size, 0.5f) << "the particle keeps its own size";
+    }
+    Particle old = p;
+    old.remainingLifetime = -1;  // past its end: the last key
+    EXPECT_FLOAT_EQ(ps->drawnSize(old), 2.5f);
+    old.lifetime = 0;  // no life to speak of
+    EXPECT_FLOAT_EQ(ps->drawnSize(old), 2.5f);
+    ps->sizeOverLifetime = {2};
+    EXPECT_FLOAT_EQ(ps->drawnSize(p), 1.f) << "one key holds for the whole life";
+}
+
 TEST_F(RenderParticles, EmitterEmitsAtItsRateAndAnimatorColoursByLife) {
     auto* o = w.object("Thruster");
     auto* em = o->addComponent<pf::ParticleEmitter>();

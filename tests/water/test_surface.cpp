@@ -273,12 +273,28 @@ TEST_F(WaterSurface, TierChoosesShaderVariantsAndReflectionPlane) {
 }
 
 TEST_F(WaterSurface, TierOutsideTheTableFallsBackToTheBasicVariant) {
-    WaterScene s(1);
-    s.module->kilnVersionIndex = 9;
-    s.frames(3);
-    ASSERT_TRUE(s.M() && s.M()->shader());
-    EXPECT_EQ(s.M()->shader()->name(), "Undara2/water_basic");
-    EXPECT_EQ(pf::log::count("platform tier 9 is not 0..5"), 1u) << "said once, not every frame";
+    // -1 is also what a surface records before any tier was applied: it must still choose.
+    for (int tier : {9, 6, -1, -7}) {
+        SCOPED_TRACE(tier);
+        pf::log::clear();
+        WaterScene s(1);
+        s.module->kilnVersionIndex = tier;
+        s.frames(3);
+        ASSERT_TRUE(s.M() && s.M()->shader());
+        EXPECT_EQ(s.M()->shader()->name(), "Undara2/water_basic");
+        ASSERT_TRUE(s.F() && s.F()->shader());
+        EXPECT_EQ(s.F()->shader()->name(), "Undara2/waterscale_basic");
+        const std::string said = "platform tier " + std::to_string(tier) + " is not 0..5";
+        EXPECT_EQ(pf::log::count(said), 1u) << "said once, not every frame";
+        // Back inside the table and out again: chosen and said again.
+        s.module->kilnVersionIndex = 2;
+        s.frames(1);
+        EXPECT_EQ(s.M()->shader()->name(), "Undara2/water_pro");
+        s.module->kilnVersionIndex = tier;
+        s.frames(2);
+        EXPECT_EQ(s.M()->shader()->name(), "Undara2/water_basic");
+        EXPECT_EQ(pf::log::count(said), 2u);
+    }
 }
 
 TEST_F(WaterSurface, ReflectionsNeedBothSwitches) {

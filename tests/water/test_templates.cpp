@@ -47,7 +47,8 @@ protected:
         registerWaterAssets(w->rendering());
         pf::loadTextAssets((kGame / "assets" / "text").string(), "UNDARA_PRESET_*.txt");
         auto& sc = w->scenes();
-        for (const char* t : {"Water", "WaterModule", "WaterSound"}) {
+        for (const char* t : {"Water", "WaterModule", "WaterSound", "Undara_fx_bubbles", "Undara_fx_rings",
+                              "Undara_fx_ringfoam", "Undara_fx_splash", "Undara_fx_splashdrops"}) {
             pf::Json j;
             std::string err;
             ASSERT_TRUE(pf::readJsonFile(kGame / "templates" / (std::string(t) + ".json"), t, j, err)) << err;
@@ -73,7 +74,9 @@ TEST_F(WaterTemplates, LevelWithModuleAndPoolFloatsOnThePreset) {
     ASSERT_TRUE(module && pool);
     EXPECT_FALSE(pf::log::contains("cannot be found"));
     EXPECT_EQ(pool->presetFile, "UNDARA_PRESET_CalmPool");
-    EXPECT_EQ(pool->presetOptions, (std::vector<std::string>{"calm pool", "calm pool night"}));
+    EXPECT_EQ(pool->presetOptions,
+              (std::vector<std::string>{"calm pool", "calm pool night", "pool dusk", "pool morning", "pool green",
+                                        "pool deep", "thick mud", "swimming pool"}));
     EXPECT_FLOAT_EQ(pool->waveHeight, 0.15f);
     ASSERT_TRUE(pool->surfaceMaterial());
     EXPECT_EQ(pool->surfaceMaterial()->shader()->name(), "Undara2/water_basic");

@@ -1,7 +1,7 @@
 // The water's GL look: the height mapping the vertex program shares with the CPU query, the
 // noise textures and their loader, and headless frames (a reference image, and GPU heights
 // read back against UndaraGetHeight). GL suites pin llvmpipe and skip without an EGL device.
-// To regenerate the reference: WP_UPDATE_REFERENCES=1 tests_water --gtest_filter='WaterGlFrame*'
+// To regenerate the references: WP_UPDATE_REFERENCES=1 tests_water --gtest_filter='WaterGlFrame*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +12,10 @@
 #include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Particles.h"
 #include "platform/Rendering.h"
+#include "platform/SceneFile.h"
+#include "platform/Scenes.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlPrograms.h"
 #include "platform/gl/GlRenderer.h"
@@ -25,6 +28,10 @@
 #include "water/WaterGlsl.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
+#include "water/UndaraModuleFX.h"
+#include "water/fx_EffectObject.h"
+#include "water/fx_causticModule.h"
+#include "water/fx_causticObject.h"
 
 namespace {
 
@@ -172,14 +179,19 @@ TEST(WaterGlMapping, GeneratedGlslNamesEveryTableEntryAndVariantsFollowShaderNam
         EXPECT_EQ(v.flat, c.flat) << c.name;
         EXPECT_TRUE(gl::findProgram(c.name)) << "registered when the water library loads: " << c.name;
     }
-    EXPECT_FALSE(gl::findProgram("Undara2/effect_refractPlane")) << "planes keep the built-in look";
+    // The camera's effect planes of every tier draw as a capped tint, never as a lit card.
+    for (const char* n : {"Undara2/effect_refractPlane", "Undara2/effect_refractPlane_basic", "Undara2/effect_refractPlane_dx11",
+                          "Undara2/effect_refraction", "Undara2/effect_refraction_mobile"})
+        EXPECT_TRUE(gl::findProgram(n)) << n;
 }
 
 // ---- the noise textures -----------------------------------------------------------------------
 
 TEST(WaterGlTextures, SeededTilingAndComplete) {
     auto a = water::makeWaterTextures(7), b = water::makeWaterTextures(7), c = water::makeWaterTextures(8);
-    ASSERT_EQ(a.size(), size_t(3 + water::kCausticFrames));
+    const std::vector<std::string> names = water::waterTextureNames();
+    ASSERT_EQ(a.size(), names.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].name, names[i]);
     EXPECT_EQ(a[0].name, water::kWaveTextureName);
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].image.rgba, b[i].image.rgba) << a[i].name << ": same seed";
     EXPECT_NE(a[0].image.rgba, c[0].image.rgba) << "another seed, other waves";
@@ -196,6 +208,46 @@ TEST(WaterGlTextures, SeededTilingAndComplete) {
     EXPECT_EQ(lo, 0) << "stretched to the full range";
     EXPECT_EQ(hi, 255);
     EXPECT_NE(a[3].image.rgba, a[4].image.rgba) << "caustic frames move";
+
+    // Caustics loop: the last frame steps into the first no further than one frame to the next,
+    // and each frame has dark cells and bright folds.
+    auto frameStep = [&](size_t i, size_t j) {
+        long sum = 0;
+        for (size_t k = 0; k < a[i].image.rgba.size(); k += 4) sum += std::abs(a[i].image.rgba[k] - a[j].image.rgba[k]);
+        return sum;
+    };
+    const size_t first = 3, last = 3 + water::kCausticFrames - 1;
+    EXPECT_LE(frameStep(last, first), frameStep(first, first + 1) * 3 / 2);
+    EXPECT_GT(frameStep(first, first + water::kCausticFrames / 2), frameStep(first, first + 1)) << "they move, not flicker";
+    for (size_t i = first; i <= last; ++i) {
+        int dark = 0, bright = 0;
+        const gl::Image& c = a[i].image;
+        for (size_t k = 0; k < c.rgba.size(); k += 4) dark += c.rgba[k] < 20, bright += c.rgba[k] > 200;
+        const int px = c.width * c.height;
+        EXPECT_GT(dark, px / 4) << a[i].name;
+        EXPECT_GT(bright, px / 50) << a[i].name;
+        EXPECT_LT(bright, px / 3) << a[i].name;
+    }
+
+    // Sprites: white, shaped by alpha, nothing at the border (so clamped quads show no square).
+    for (size_t i = last + 1; i < a.size(); ++i) {
+        const gl::Image& sp = a[i].image;
+        int border = 0, shown = 0;
+        for (int y = 0; y < sp.height; ++y)
+            for (int x = 0; x < sp.width; ++x) {
+                const uint8_t* p = sp.pixel(x, y);
+                EXPECT_EQ(p[0] & p[1] & p[2], 255) << a[i].name;
+                if (x == 0 || y == 0 || x == sp.width - 1 || y == sp.height - 1) border = std::max<int>(border, p[3]);
+                shown += p[3] > 64;
+            }
+        EXPECT_EQ(border, 0) << a[i].name;
+        EXPECT_GT(shown, sp.width * sp.height / 20) << a[i].name;
+    }
+    const gl::Image& ring = a[last + 2].image;
+    ASSERT_EQ(a[last + 2].name, water::kRingSpriteName);
+    EXPECT_LT(ring.pixel(ring.width / 2, ring.height / 2)[3], 10) << "a ring is open in the middle";
+    const gl::Image& soft = a[last + 1].image;
+    EXPECT_GT(soft.pixel(soft.width / 2, soft.height / 2)[3], 230) << "a soft dot is full in the middle";
 }
 
 TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
@@ -207,7 +259,7 @@ TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
 
     wpt::TestWorld w;
     pf::log::clear();
-    EXPECT_EQ(water::loadWaterTextures(w->rendering(), dir.string()), 2 + water::kCausticFrames);
+    EXPECT_EQ(water::loadWaterTextures(w->rendering(), dir.string()), int(water::waterTextureNames().size()) - 1);
     EXPECT_TRUE(pf::log::contains("Undara_foam.png")) << "the missing file is named";
     auto made = water::makeWaterTextures();
     for (const auto& t : made) {
@@ -215,7 +267,8 @@ TEST(WaterGlTextures, FilesRoundTripIntoTheLibraryAndMissingOnesAreMade) {
         ASSERT_TRUE(tex) << t.name;
         ASSERT_EQ(tex->width(), t.image.width);
         EXPECT_FLOAT_EQ(tex->getPixel(5, 9).r, float(t.image.pixel(5, 9)[0]) / 255.f) << t.name;
-        EXPECT_EQ(tex->wrapMode, pf::TextureWrapMode::Repeat);
+        const bool sprite = std::find(water::kSpriteNames.begin(), water::kSpriteNames.end(), t.name) != water::kSpriteNames.end();
+        EXPECT_EQ(tex->wrapMode, sprite ? pf::TextureWrapMode::Clamp : pf::TextureWrapMode::Repeat) << t.name;
     }
     fs::remove_all(dir);
 }
@@ -287,6 +340,183 @@ TEST_F(WaterGlFrame, GpuDisplacementMatchesTheCpuHeightQuery) {
         }
     EXPECT_GT(checked, 50);
     gl::unregisterProgram(debugName);
+}
+
+// ---- caustics and splashes, as the game's content makes them -------------------------------------
+
+const fs::path kGame = fs::path(WP_SOURCE_DIR) / "game";
+
+void registerGameTemplate(pf::World& w, const char* name) {
+    pf::Json j;
+    std::string err;
+    ASSERT_TRUE(pf::readJsonFile(kGame / "templates" / (std::string(name) + ".json"), name, j, err)) << err;
+    ASSERT_TRUE(w.scenes().registerTemplate(name, j, name));
+}
+
+pf::MeshRenderer* tiledBox(wpt::TestWorld& w, const char* name, Vec3 pos, Vec3 size, int layer) {
+    auto* o = w.object(name);
+    o->transform().setPosition(pos);
+    o->transform().setLocalScale(size);
+    o->setLayer(layer);
+    o->addComponent<pf::MeshFilter>()->setSharedMesh(w->rendering().findMesh("Cube"));
+    auto* r = o->addComponent<pf::MeshRenderer>();
+    auto m = pf::Material::create(w->rendering().findShader("Diffuse"), std::string(name) + " tiles");
+    m->setColor("_Color", pf::Color(0.25f, 0.5f, 0.65f, 1));
+    r->setSharedMaterial(m);
+    return r;
+}
+
+// A small empty pool seen from its rim: floor and walls on layer 12, lit by the sun and by the
+// caustic light pool laid out around the pool's centre, as the water park sets it up.
+struct CausticPool {
+    wpt::TestWorld w{99};
+    water::fx_causticModule* caustics = nullptr;
+
+    CausticPool() {
+        auto& r = w->rendering();
+        r.registerShader("Diffuse", {pf::ShaderProperty::makeColor("_Color", pf::Color(1, 1, 1, 1)),
+                                     pf::ShaderProperty::makeTexture("_MainTex")});
+        water::loadWaterTextures(r, "");
+        water::registerWaterAssets(r);
+        registerGameTemplate(w.world(), "CausticLight");
+        r.ambientLight = {0.3f, 0.35f, 0.4f, 1};
+
+        auto* mo = w.object(water::kModuleObjectName);
+        auto* module = mo->addComponent<water::UndaraModule>();
+        module->causticObjectNum = 12;
+        auto* centre = w.object("PoolCentre");
+        centre->transform().setPosition({0, 0, 0});
+        module->setTrack = centre;
+
+        // The water's collider only: the surface the lights find their height from.
+        auto* waterObj = w.object("Water");
+        auto* main = w.object(water::kSurfaceChildName, waterObj);
+        main->setLayer(water::kWaterLayer);
+        auto plane = water::makeWaterPlane("caustic pool plane", 8, 1);
+        main->addComponent<pf::MeshCollider>()->mesh = plane;
+        w->beginLoading();
+        waterObj->addComponent<water::UndaraObject>()->typeIndex = int(water::SurfaceType::FlatPlane);
+        w->endLoading();
+        w->awakeLoaded({waterObj});
+
+        tiledBox(w, "Floor", {0, -2.25f, 0}, {8, 0.5f, 8}, 12);
+        tiledBox(w, "Back wall", {0, -1, 4.25f}, {8, 3, 0.5f}, 12);
+        tiledBox(w, "Side wall", {4.25f, -1, 0}, {0.5f, 3, 8}, 12);
+
+        auto* sunObj = w.object("Sun");
+        sunObj->transform().setRotation(pf::euler(55, -30, 0));
+        auto* sun = sunObj->addComponent<pf::Light>();
+        sun->type = pf::LightType::Directional;
+        sun->intensity = 0.8f;
+
+        auto* co = w.object(water::kCausticModuleObjectName);
+        co->transform().setPosition({0, 0, -60});
+        caustics = co->addComponent<water::fx_causticModule>();
+        caustics->causticObject = pf::TemplateRef("CausticLight");
+        caustics->sceneLightObject = sunObj;
+        caustics->causticRange = 16;
+        caustics->causticFPS = 16;
+        caustics->useTheseLayers = 1u << 12;
+        caustics->causticTint = {0.75f, 0.95f, 1, 1};
+        for (int i = 0; i < water::kCausticFrames; ++i) caustics->causticFrames.push_back(r.findTexture(water::causticTextureName(i)));
+
+        auto* cam = w.object("Main Camera");
+        cam->tag = "MainCamera";
+        auto* camera = cam->addComponent<pf::Camera>();
+        camera->backgroundColor = {0.55f, 0.7f, 0.9f, 1};
+        cam->transform().setPosition({-3, 1.5f, -5});
+        cam->transform().lookAt({0.5f, -2, 1});
+        // Past every light's first height sample and layout.
+        w.frames(90, 0.02, 1);
+    }
+};
+
+TEST_F(WaterGlFrame, CausticsRippleOnThePoolFloorAndWalls) {
+    CausticPool p;
+    gl::GlRenderer r(*context_);
+    ASSERT_TRUE(r.ok());
+    pf::log::clear();
+    r.render(p.w.world());
+    EXPECT_FALSE(pf::log::contains("failed"));
+    gl::Image frame = r.screenshot();
+
+    // Lit through the cookie: bright folds and dark cells side by side on the floor, where the
+    // sun alone would give one even shade.
+    int bright = 0, dim = 0;
+    for (int y = 10; y < 60; ++y)
+        for (int x = 40; x < 120; ++x) {
+            const int g = frame.pixel(x, y + 50)[1];
+            bright += g > 200, dim += g < 150;
+        }
+    EXPECT_GT(bright, 100);
+    EXPECT_GT(dim, 100);
+    wpt::expectMatchesReference(frame, std::string(WP_SOURCE_DIR) + "/tests/water/data/gl/caustics.png", "wp-water-caustics");
+
+    // A few frames on, the pattern has moved.
+    p.w.frames(6, 0.02, 1);
+    r.render(p.w.world());
+    const gl::ImageDiff d = gl::compareImages(r.screenshot(), frame, 24);
+    EXPECT_GT(d.differing, d.pixels / 20) << "the caustics ripple";
+}
+
+// The module's shared effect systems from the game's templates, over the wavy pool: an object
+// dropping fast into the water throws a splash with drops and sends out rings.
+TEST_F(WaterGlFrame, SplashAndRingsMatchTheReference) {
+    GlWaterScene s;
+    pf::World& w = s.w.world();
+    for (const char* t : {"Undara_fx_bubbles", "Undara_fx_rings", "Undara_fx_ringfoam", "Undara_fx_splash",
+                          "Undara_fx_splashdrops"})
+        registerGameTemplate(w, t);
+    water::registerWaterAssets(w.rendering());
+    auto* fx = s.module->gameObject().addComponent<water::UndaraModuleFX>();
+    s.w.object(water::kParticleParentName, &s.module->gameObject());
+    fx->effectsSystems = {"Undara_fx_bubbles", "Undara_fx_rings", "Undara_fx_ringfoam", "Undara_fx_splash",
+                          "Undara_fx_splashdrops"};
+    fx->clampIndex = {2, 1, 1, 0, 0};
+    fx->start();  // the module already started: make the systems now
+    s.module->start();
+
+    auto* diver = s.w.object("Diver");
+    diver->transform().setPosition({0, 2.5f, 0});
+    auto emitter = [&](int system, std::vector<water::Und_FX_Rules> rules, std::vector<float> data, float every,
+                       pf::Vec2 num, pf::Vec2 size, float push) {
+        auto* e = diver->addComponent<water::fx_EffectObject>();
+        e->systemIndex = system;
+        e->effectRule = rules;
+        for (auto r : rules) e->ruleIndex.push_back(int(r));
+        e->effectData = data;
+        e->emitSpeed = every;
+        e->emitNum = num;
+        e->effectSize = size;
+        e->emitAtWaterLevel = true;
+        e->speedThreshold = 5;
+        e->directionMultiplier = push;
+    };
+    using R = water::Und_FX_Rules;
+    emitter(4, {R::speedIsGreater, R::waterDepthLess, R::waterDepthGreater}, {2.5f, 0.9f, -0.9f}, 0.08f, {3, 5},
+            {0.5f, 0.8f}, 4);
+    emitter(5, {R::speedIsGreater, R::waterDepthLess, R::waterDepthGreater}, {2.5f, 0.9f, -0.9f}, 0.05f, {8, 14},
+            {0.15f, 0.3f}, 6);
+    emitter(2, {R::waterDepthLess, R::waterDepthGreater}, {1.2f, -0.4f}, 0.3f, {1, 1}, {1.2f, 1.6f}, 0);
+    // Falling at 6 m/s into the surface (at 0.5), then floating just under it.
+    while (diver->transform().position().y > 0.3f) {
+        diver->transform().setPosition(diver->transform().position() - Vec3(0, 6 * 0.02f, 0));
+        s.w.frame(0.02, 1);
+    }
+    s.w.frames(20, 0.02, 1);
+    ASSERT_TRUE(fx->system(3) && fx->system(4) && fx->system(1));
+    EXPECT_GT(fx->system(3)->particleCount(), 0) << "splash";
+    EXPECT_GT(fx->system(4)->particleCount(), 5) << "drops";
+    EXPECT_GT(fx->system(1)->particleCount(), 0) << "rings";
+
+    // Close by, looking down on the spot.
+    s.camera->transform().setPosition({0.4f, 3.2f, -4});
+    s.camera->transform().lookAt({0, 1, 0.5f});
+    gl::GlRenderer r(*context_);
+    ASSERT_TRUE(r.ok());
+    r.render(w);
+    EXPECT_GE(r.lastFrame().particles, 10);
+    wpt::expectMatchesReference(r.screenshot(), std::string(WP_SOURCE_DIR) + "/tests/water/data/gl/splash.png", "wp-water-splash");
 }
 
 }  // namespace
