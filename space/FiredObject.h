@@ -17,6 +17,8 @@ class Collider;
 
 namespace space {
 
+class GameUnit;
+
 class FiredObject : public pf::Component {
 public:
     // The shooter's colliders are ignored this long after launch (seconds).
@@ -31,6 +33,7 @@ public:
     float mSpawnTime = 0, mDestroyTime = 0;
     bool mIsMine = true;
     std::vector<pf::Ref<pf::Collider>> mIgnoredColliders;  // the shooter's, for the first second
+    pf::Ref<GameUnit> mShooter;  // the unit whose launcher made it (on the owner's peer)
 
     // 0 at launch, 1 at the end of life.
     float lifetime() const;

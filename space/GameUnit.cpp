@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/World.h"
 #include "platform/net/NetworkView.h"
+#include "space/CombatEvents.h"
 #include "space/DamageReduction.h"
 #include "space/Networking.h"
 
@@ -54,6 +55,9 @@ void GameUnit::SetHealthRPC(float current, float max) {
 
 void GameUnit::resolveDamage(float damage) {
     if (currentHealth == 0) return;
+    CombatEvents* events = CombatEvents::find(world());
+    if (events && damage != 0)
+        for (auto& f : events->onDamage) f(*this, damage);
     if (damage > 0) {
         for (size_t i = mProtection.size(); i-- > 0;) {
             DamageReduction* layer = mProtection[i].get();
@@ -72,6 +76,8 @@ void GameUnit::resolveDamage(float damage) {
             view->rpc("SetHealthRPC", pf::net::Target::Others, currentHealth, maxHealth);
         return;
     }
+    if (events)
+        for (auto& f : events->onDeath) f(*this);
     if (explosionPrefab)
         networking::instantiate(world(), explosionPrefab, transform().position(), pf::identity(), networking::kGameChannel);
     networking::destroy(&gameObject());

@@ -5,6 +5,7 @@
 #include "platform/MeshRenderer.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
+#include "space/CombatEvents.h"
 #include "space/Explosive.h"
 #include "space/FiredObject.h"
 #include "space/GameUnit.h"
@@ -44,7 +45,12 @@ void PlasmaBeam::onTriggerEnter(pf::Collider& other) {
         // Scenery without a body has nothing to push.
         networking::addForceAtPosition(hitBody, own->velocity() * own->mass * forceOnCollision, transform().position());
     }
-    if (auto* unit = Tools::FindInParents<GameUnit>(&other.transform())) unit->ApplyDamage(damageOnHit);
+    GameUnit* unit = Tools::FindInParents<GameUnit>(&other.transform());
+    if (CombatEvents* events = CombatEvents::find(world())) {
+        const CombatEvents::Hit hit{mFo ? mFo->mShooter : pf::Ref<GameUnit>(), unit, unit ? damageOnHit : 0.f};
+        for (auto& f : events->onHit) f(hit);
+    }
+    if (unit) unit->ApplyDamage(damageOnHit);
     networking::destroy(&gameObject());
 }
 

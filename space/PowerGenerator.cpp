@@ -19,7 +19,9 @@ float PowerGenerator::effectiveness() const {
 float PowerGenerator::DrainPower(float amount) {
     const float e = pf::clamp01(effectiveness());
     const float shortfall = std::max(0.f, amount - currentReserve);
+    const float before = currentReserve;
     currentReserve = std::clamp(currentReserve - amount, 0.f, std::max(0.f, maxReserve));
+    mDrained += std::max(0.f, before - currentReserve);
     pf::net::NetworkView* view = mView ? mView.get() : getComponent<pf::net::NetworkView>();
     if (networking::isConnected(world()) && view && !networking::hasBeenDestroyed(view))
         view->rpc("SetPowerLevel", pf::net::Target::Others, currentReserve);

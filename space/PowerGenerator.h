@@ -31,6 +31,7 @@ public:
     pf::AnimationCurve effectivenessCurve = pf::AnimationCurve::easeInOut(0, 0, 1, 1);
 
     pf::Ref<pf::net::NetworkView> mView;  // the view on the same object
+    float mDrained = 0;  // energy taken from the reserve in all (what shields, shots and brakes used)
 
     float powerPercent() const;
     float effectiveness() const;

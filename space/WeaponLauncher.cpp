@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
+#include "space/CombatEvents.h"
 #include "space/FiredObject.h"
 #include "space/GameUnit.h"
 #include "space/Networking.h"
@@ -42,16 +43,24 @@ bool WeaponLauncher::launch() {
     PowerGenerator* g = generator.get();
     if (!fo || !g) return false;
     if (g->DrainPower(fo->energyCost) > 0) {
-        pf::log::info("TODO: Some kind of 'out of power' message");
+        // Once per spell without power, not once per try.
+        if (!mOutOfPower) pf::log::info("TODO: Some kind of 'out of power' message");
+        mOutOfPower = true;
         return false;
     }
+    mOutOfPower = false;
     mNextFire = float(world().time.time) + fo->firingFrequency;
     const pf::Quat rot = transform().rotation();
     const float muzzleSpeed = fo->firingVelocity / 3.6f;
     pf::GameObject* go = networking::instantiate(world(), prefab, transform().position(), rot);
     if (!go) return false;
-    if (auto* shot = go->getComponent<FiredObject>(); shot && !mCollidersToIgnore.empty())
-        shot->setIgnoreColliders(mCollidersToIgnore);
+    ++mShotsFired;
+    if (CombatEvents* events = CombatEvents::find(world()))
+        for (auto& f : events->onShot) f(mUnit.get(), *go);
+    if (auto* shot = go->getComponent<FiredObject>()) {
+        shot->mShooter = mUnit;
+        if (!mCollidersToIgnore.empty()) shot->setIgnoreColliders(mCollidersToIgnore);
+    }
     const pf::Vec3 base = mRb ? mRb->velocity() : pf::vec::zero;
     if (!networking::setVelocity(go, base + pf::rotate(rot, pf::vec::forward) * muzzleSpeed))
         pf::log::error("No NetworkRigidbody found on " + Tools::GetHierarchy(go));

@@ -27,6 +27,7 @@ public:
     bool mIsPlayerControlled = true;
     std::vector<pf::Ref<pf::Collider>> mCollidersToIgnore;  // every collider of the ship
     float mNextFire = 0;  // earliest time of the next shot
+    int mShotsFired = 0;  // projectiles launched
 
     // Template, generator, enough energy and the cool-down past.
     bool canFire() override;
@@ -41,6 +42,8 @@ public:
     static void describe(pf::ClassBuilder<WeaponLauncher>& c);
 
 protected:
+    bool mOutOfPower = false;  // the last shot failed for want of power
+
     // Pays and launches; false when the generator could not cover the shot (or nothing was
     // made).
     bool launch();

@@ -18,6 +18,7 @@
 #include "platform/Rendering.h"
 #include "platform/Scenes.h"
 #include "platform/WavFile.h"
+#include "space/arena/ArenaContent.h"
 #include "vehicles/VehicleContent.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
@@ -57,6 +58,7 @@ void loadContent(pf::World& world) {
     scenes.registerTemplateFolder("templates");
     flow::registerSampleContent(world);
     vehicles::registerVehicleContent(world);
+    space::arena::registerArenaContent(world);
 }
 
 bool Session::start() {
@@ -132,6 +134,7 @@ Summary Session::summarise() {
     s.buoyantBodies = afloat.buoyant;
     s.races = SampleReport::races(world_);
     s.showcaseStates = samples_.showcaseStates();
+    s.arena = arenaSummary(world_);
     return s;
 }
 
@@ -176,6 +179,7 @@ void printSummary(std::ostream& out, const Summary& s) {
                 << (i + 1 < s.showcaseStates.size() ? "," : "");
         out << "\n";
     }
+    if (s.arena) printArenaSummary(out, *s.arena);
     if (s.screenshots) out << "screenshots:    " << s.screenshots << "\n";
 }
 

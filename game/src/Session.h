@@ -2,9 +2,11 @@
 // One run of the game: a world, its content, a level, frames and a closing summary.
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/src/ArenaReport.h"
 #include "game/src/Options.h"
 #include "game/src/Presenter.h"
 #include "game/src/RunReport.h"
@@ -34,6 +36,8 @@ struct Summary {
     // The sample levels (see SampleReport); empty elsewhere.
     std::vector<VehicleRace> races;
     std::vector<std::string> showcaseStates;
+    // The space arena (see ArenaReport); nothing elsewhere.
+    std::optional<ArenaSummary> arena;
 };
 
 class Session {

@@ -1,0 +1,43 @@
+#include "game/src/ArenaReport.h"
+
+#include <iomanip>
+#include <ostream>
+
+#include "platform/World.h"
+#include "space/GameUnit.h"
+#include "space/Player.h"
+#include "space/arena/ArenaScore.h"
+#include "space/arena/DronePilot.h"
+
+namespace game {
+
+std::optional<ArenaSummary> arenaSummary(const pf::World& w) {
+    const space::arena::ArenaTally* t = space::arena::ArenaTally::find(w);
+    if (!t) return std::nullopt;
+    ArenaSummary a;
+    a.shotsFired = t->shotsFired;
+    a.hits = t->hits;
+    a.damageDealt = t->damageDealt;
+    a.damageTaken = t->damageTaken;
+    a.healed = t->healed;
+    a.powerUsed = t->powerUsed;
+    a.kills = t->kills;
+    for (auto* u : w.findComponents<space::GameUnit>())
+        if (u->alive() && u->getComponent<space::arena::DronePilot>()) ++a.dronesLeft;
+    if (auto* shared = w.findShared<space::Player::Record>()) a.playerAlive = shared->unit && shared->unit->alive();
+    return a;
+}
+
+void printArenaSummary(std::ostream& out, const ArenaSummary& a) {
+    out << std::fixed << std::setprecision(0)
+        << "shots fired:    " << a.shotsFired << "\n"
+        << "hits:           " << a.hits << "\n"
+        << "damage dealt:   " << a.damageDealt << "\n"
+        << "damage taken:   " << a.damageTaken << "\n"
+        << "healed:         " << a.healed << "\n"
+        << "power used:     " << a.powerUsed << "\n"
+        << "kills:          " << a.kills << " (" << a.dronesLeft << (a.dronesLeft == 1 ? " drone" : " drones")
+        << " left, the player's ship " << (a.playerAlive ? "flying" : "lost") << ")\n";
+}
+
+}  // namespace game
