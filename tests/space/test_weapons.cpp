@@ -9,6 +9,7 @@
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
 #include "platform/Scenes.h"
+#include "space/CombatEvents.h"
 #include "space/Explosive.h"
 #include "space/FiredObject.h"
 #include "space/HeatSource.h"
@@ -198,7 +199,10 @@ TEST_F(WeaponsTest, ABoltThatHitsStaticSceneryDamagesWhatIsThereAndIsGone) {
 
 TEST_F(WeaponsTest, ABoltThatTouchesAMissileSetsItOffAndStillHurtsTheUnitThere) {
     auto* missile = w->scenes().instantiate("Missile", {0, 0, 10}, pf::identity());
-    auto* unit = missile->addComponent<space::GameUnit>();
+    missile->addComponent<space::GameUnit>();
+    // The unit goes with the missile; what reached it is heard on the way.
+    float damage = 0;
+    space::CombatEvents::of(w.world()).onDamage.push_back([&](space::GameUnit&, float d) { damage += d; });
     auto* crate = w.object("Crate");
     crate->transform().setPosition({4, 0, 10});
     auto* crateBody = crate->addComponent<pf::Rigidbody>();
@@ -207,7 +211,7 @@ TEST_F(WeaponsTest, ABoltThatTouchesAMissileSetsItOffAndStillHurtsTheUnitThere) 
     w.frame();
     auto b = bolt({0, 0, 8.5f}, {0, 0, 100});
     w.frames(3);
-    EXPECT_FLOAT_EQ(unit->currentHealth, 90);
+    EXPECT_FLOAT_EQ(damage, 10);
     EXPECT_FALSE(b);
     EXPECT_EQ(count("Missile(Clone)"), 0u);
     EXPECT_EQ(count("Boom(Clone)"), 1u);
