@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchMain.h"
+#include "game/src/Classes.h"
 #include "game/src/Session.h"
 #include "platform/Layers.h"
 #include "platform/Log.h"
@@ -34,7 +36,6 @@ void prepareContent(pf::World& w) {
     pf::log::setEcho(false);
     if (!std::getenv("WP_CONTENT_DIR")) w.scenes().setContentRoot(std::filesystem::path(WP_SOURCE_DIR) / "game");
     game::loadContent(w);
-    w.scenes().loadRegistry();  // the layer names
 }
 
 void TwoHundredShipsAndAThousandBoltsFrame(benchmark::State& state) {
@@ -133,4 +134,7 @@ BENCHMARK(ShipStateStream)->ArgName("dogfight")->Arg(0)->Arg(1)->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    game::registerClasses();
+    return wpt::runBenchmarks(argc, argv);
+}

@@ -4,6 +4,7 @@
 // its body stays finite and within the world, and a refused update changes nothing. The first
 // byte's low bit also picks whether the copy's body starts kinematic.
 // Seeds: fuzz/corpus/ship_state (a full update, a turning-only and a movement-only one).
+// Links: space
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/Rigidbody.h"
 #include "platform/ValueCodec.h"
 #include "platform/World.h"
+#include "space/Classes.h"
 #include "space/Spaceship.h"
 
 namespace {
@@ -27,6 +29,7 @@ struct Copy {
 
     Copy() {
         pf::log::setEcho(false);
+        space::registerClasses();
         pf::GameObject* o = world.createObject("Remote");
         body = o->addComponent<pf::Rigidbody>();
         body->useGravity = false;

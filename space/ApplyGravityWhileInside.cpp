@@ -27,6 +27,4 @@ void ApplyGravityWhileInside::describe(pf::ClassBuilder<ApplyGravityWhileInside>
     c.field("twoSidedGravity", &ApplyGravityWhileInside::twoSidedGravity);
 }
 
-PF_COMPONENT(ApplyGravityWhileInside)
-
 }  // namespace space

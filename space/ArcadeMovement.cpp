@@ -32,6 +32,4 @@ void ArcadeMovement::describe(pf::ClassBuilder<ArcadeMovement>& c) {
     c.field("turnDegrees", &ArcadeMovement::turnDegrees);
 }
 
-PF_COMPONENT(ArcadeMovement)
-
 }  // namespace space

@@ -47,6 +47,4 @@ void ControlScheme::update() {
     else if (in.anyKeyDown()) s.input = InputSource::MouseKeyboard;
 }
 
-PF_COMPONENT(ControlScheme)
-
 }  // namespace space

@@ -6,6 +6,4 @@ namespace space {
 
 void DamageReduction::describe(pf::ClassBuilder<DamageReduction>& c) { c.field("layer", &DamageReduction::layer); }
 
-PF_COMPONENT(DamageReduction)
-
 }  // namespace space

@@ -52,6 +52,4 @@ void DamageShield::describe(pf::ClassBuilder<DamageShield>& c) {
     c.field("generator", &DamageShield::generator);
 }
 
-PF_COMPONENT_BASE(DamageShield, DamageReduction)
-
 }  // namespace space

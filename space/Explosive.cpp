@@ -32,6 +32,4 @@ void Explosive::describe(pf::ClassBuilder<Explosive>& c) {
     c.field("radius", &Explosive::radius);
 }
 
-PF_COMPONENT(Explosive)
-
 }  // namespace space

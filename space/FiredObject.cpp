@@ -62,6 +62,4 @@ void FiredObject::describe(pf::ClassBuilder<FiredObject>& c) {
     c.field("energyCost", &FiredObject::energyCost);
 }
 
-PF_COMPONENT(FiredObject)
-
 }  // namespace space

@@ -37,6 +37,4 @@ void GameFaction::describe(pf::ClassBuilder<GameFaction>& c) {
     c.remote("OnSetFaction", &GameFaction::OnSetFaction, pf::CallerRule::OwnerOrServer);
 }
 
-PF_COMPONENT(GameFaction)
-
 }  // namespace space

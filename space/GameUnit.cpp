@@ -91,6 +91,4 @@ void GameUnit::describe(pf::ClassBuilder<GameUnit>& c) {
     c.remote("SetHealthRPC", &GameUnit::SetHealthRPC, pf::CallerRule::OwnerOrServer);
 }
 
-PF_COMPONENT_BASE(GameUnit, GameFaction)
-
 }  // namespace space

@@ -32,6 +32,4 @@ bool HealWhileInside::heal(const std::vector<ProximityManager::Entry>& inside) {
 
 void HealWhileInside::describe(pf::ClassBuilder<HealWhileInside>& c) { c.field("rate", &HealWhileInside::rate); }
 
-PF_COMPONENT(HealWhileInside)
-
 }  // namespace space

@@ -45,6 +45,4 @@ void HeatSource::onDestroy() {
         std::erase_if(r->list, [this](const pf::Ref<HeatSource>& e) { return !e || e.get() == this; });
 }
 
-PF_COMPONENT(HeatSource)
-
 }  // namespace space

@@ -58,6 +58,4 @@ void Missile::describe(pf::ClassBuilder<Missile>& c) {
     c.field("oneTarget", &Missile::oneTarget);
 }
 
-PF_COMPONENT(Missile)
-
 }  // namespace space

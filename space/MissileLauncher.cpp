@@ -32,6 +32,4 @@ void MissileLauncher::update() {
     Player::of(world()).target = h ? &h->gameObject() : nullptr;
 }
 
-PF_COMPONENT_BASE(MissileLauncher, WeaponLauncher)
-
 }  // namespace space

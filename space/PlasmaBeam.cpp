@@ -61,6 +61,4 @@ void PlasmaBeam::describe(pf::ClassBuilder<PlasmaBeam>& c) {
     c.field("sizeCurve", &PlasmaBeam::sizeCurve);
 }
 
-PF_COMPONENT(PlasmaBeam)
-
 }  // namespace space

@@ -42,6 +42,4 @@ void Player::update() {
     else if (in.anyKeyDown()) ControlScheme::setUIMode(world(), false);
 }
 
-PF_COMPONENT(Player)
-
 }  // namespace space

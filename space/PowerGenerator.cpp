@@ -50,6 +50,4 @@ void PowerGenerator::describe(pf::ClassBuilder<PowerGenerator>& c) {
     c.remote("SetPowerLevel", &PowerGenerator::SetPowerLevel, pf::CallerRule::OwnerOrServer);
 }
 
-PF_COMPONENT(PowerGenerator)
-
 }  // namespace space

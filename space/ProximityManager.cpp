@@ -68,6 +68,4 @@ void ProximityManager::fixedUpdate() {
     }
 }
 
-PF_COMPONENT(ProximityManager)
-
 }  // namespace space

@@ -48,6 +48,4 @@ void ProximityNearMiss::describe(pf::ClassBuilder<ProximityNearMiss>& c) {
     c.message("OnSpaceshipCollision", &ProximityNearMiss::OnSpaceshipCollision);
 }
 
-PF_COMPONENT(ProximityNearMiss)
-
 }  // namespace space

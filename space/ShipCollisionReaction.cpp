@@ -39,6 +39,4 @@ void ShipCollisionReaction::describe(pf::ClassBuilder<ShipCollisionReaction>& c)
     c.message("OnSpaceshipCollision", &ShipCollisionReaction::OnSpaceshipCollision);
 }
 
-PF_COMPONENT(ShipCollisionReaction)
-
 }  // namespace space

@@ -34,6 +34,4 @@ void ShipDebug::update() {
     }
 }
 
-PF_COMPONENT(ShipDebug)
-
 }  // namespace space

@@ -249,6 +249,4 @@ void Spaceship::describe(pf::ClassBuilder<Spaceship>& c) {
     c.remote("DamageNavigationRPC", &Spaceship::DamageNavigationRPC, pf::CallerRule::OwnerOrServer);
 }
 
-PF_COMPONENT(Spaceship)
-
 }  // namespace space

@@ -148,6 +148,4 @@ void SpaceshipController::describe(pf::ClassBuilder<SpaceshipController>& c) {
     c.field("weapons", &SpaceshipController::weapons);
 }
 
-PF_COMPONENT(SpaceshipController)
-
 }  // namespace space

@@ -23,6 +23,4 @@ void Weapon::describe(pf::ClassBuilder<Weapon>& c) {
     c.field("group", &Weapon::group);
 }
 
-PF_COMPONENT(Weapon)
-
 }  // namespace space

@@ -70,6 +70,4 @@ bool WeaponLauncher::launch() {
 
 void WeaponLauncher::describe(pf::ClassBuilder<WeaponLauncher>& c) { c.field("generator", &WeaponLauncher::generator); }
 
-PF_COMPONENT_BASE(WeaponLauncher, Weapon)
-
 }  // namespace space

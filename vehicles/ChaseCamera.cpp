@@ -34,6 +34,4 @@ void ChaseCamera::describe(pf::ClassBuilder<ChaseCamera>& c) {
     c.field("follow", &ChaseCamera::follow);
 }
 
-PF_COMPONENT(ChaseCamera)
-
 }  // namespace vehicles

@@ -29,15 +29,12 @@ std::optional<ArenaSummary> arenaSummary(const pf::World& w) {
 }
 
 void printArenaSummary(std::ostream& out, const ArenaSummary& a) {
-    out << std::fixed << std::setprecision(0)
-        << "shots fired:    " << a.shotsFired << "\n"
-        << "hits:           " << a.hits << "\n"
-        << "damage dealt:   " << a.damageDealt << "\n"
-        << "damage taken:   " << a.damageTaken << "\n"
-        << "healed:         " << a.healed << "\n"
-        << "power used:     " << a.powerUsed << "\n"
-        << "kills:          " << a.kills << " (" << a.dronesLeft << (a.dronesLeft == 1 ? " drone" : " drones")
-        << " left, the player's ship " << (a.playerAlive ? "flying" : "lost") << ")\n";
+    out << std::fixed << std::setprecision(0) << "Fight:        " << a.shotsFired << " shots fired, " << a.hits
+        << (a.hits == 1 ? " hit, " : " hits, ") << a.damageDealt << " damage dealt, " << a.damageTaken
+        << " damage taken, " << a.healed << " healed\n"
+        << "              " << a.powerUsed << " power used, " << a.kills << (a.kills == 1 ? " kill" : " kills") << "; "
+        << a.dronesLeft << (a.dronesLeft == 1 ? " drone" : " drones") << " left, your ship "
+        << (a.playerAlive ? "still flying" : "lost") << "\n";
 }
 
 }  // namespace game

@@ -44,6 +44,4 @@ void ArenaCamera::describe(pf::ClassBuilder<ArenaCamera>& c) {
     c.field("follow", &ArenaCamera::follow);
 }
 
-PF_COMPONENT(ArenaCamera)
-
 }  // namespace space::arena

@@ -153,6 +153,4 @@ void ArenaPilot::describe(pf::ClassBuilder<ArenaPilot>& c) {
     c.field("gain", &ArenaPilot::gain);
 }
 
-PF_COMPONENT(ArenaPilot)
-
 }  // namespace space::arena

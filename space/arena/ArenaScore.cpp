@@ -56,6 +56,4 @@ void ArenaScore::update() {
     mSeen = g->mDrained;
 }
 
-PF_COMPONENT(ArenaScore)
-
 }  // namespace space::arena

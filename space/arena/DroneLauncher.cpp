@@ -9,6 +9,4 @@ void DroneLauncher::Fire() {
     if (networking::isMine(this) && canFire()) launch();
 }
 
-PF_COMPONENT_BASE(DroneLauncher, WeaponLauncher)
-
 }  // namespace space::arena

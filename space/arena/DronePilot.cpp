@@ -85,6 +85,4 @@ void DronePilot::describe(pf::ClassBuilder<DronePilot>& c) {
     c.field("retarget", &DronePilot::retarget);
 }
 
-PF_COMPONENT(DronePilot)
-
 }  // namespace space::arena

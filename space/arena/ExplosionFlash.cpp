@@ -41,6 +41,4 @@ void ExplosionFlash::describe(pf::ClassBuilder<ExplosionFlash>& c) {
     c.field("endSize", &ExplosionFlash::endSize);
 }
 
-PF_COMPONENT(ExplosionFlash)
-
 }  // namespace space::arena

@@ -38,6 +38,4 @@ void Starfield::describe(pf::ClassBuilder<Starfield>& c) {
     c.field("material", &Starfield::material);
 }
 
-PF_COMPONENT(Starfield)
-
 }  // namespace space::arena

@@ -53,8 +53,9 @@ TEST_F(SpaceArena, GameAndSpaceArenaAreOneLevelThatBuildsCleanly) {
         EXPECT_EQ(problems(), std::vector<std::string>{});
         EXPECT_NE(space::Player::of(w).ship.get(), nullptr) << "the player's ship is flying";
         EXPECT_EQ(w.findComponents<space::Spaceship>().size(), 5u) << "the ship and four drones";
-        EXPECT_EQ(pf::LayerMask::nameToLayer("Projectile"), 12);
-        EXPECT_EQ(pf::LayerMask::nameToLayer("No Collisions"), 13);
+        EXPECT_EQ(pf::LayerMask::nameToLayer("Projectile"), pf::layers::kProjectile);
+        EXPECT_EQ(pf::LayerMask::nameToLayer("No Collisions"), pf::layers::kNoCollisions);
+        EXPECT_EQ(pf::LayerMask::nameToLayer("Proximity"), pf::layers::kProximity);
     }
     EXPECT_EQ(files[0], files[1]);
 }
@@ -75,7 +76,7 @@ TEST_F(SpaceArena, TheAutopilotFightsTakesDamageHealsAndDestroysADrone) {
     EXPECT_LE(a.hits, a.shotsFired);
     std::ostringstream out;
     game::printSummary(out, s);
-    for (const char* line : {"shots fired:", "hits:", "damage dealt:", "damage taken:", "power used:", "kills:"})
+    for (const char* line : {"shots fired", "hits", "damage dealt", "damage taken", "power used", "kills"})
         EXPECT_NE(out.str().find(line), std::string::npos) << line;
 }
 

@@ -24,10 +24,9 @@ public:
     ForceMode mode = ForceMode::Force;
     void fixedUpdate() override { getComponent<Rigidbody>()->addForce(force, mode); }
 };
-PF_COMPONENT(PhysTestThruster)
-
 class PhysicsBodyTest : public ::testing::Test {
 protected:
+    PhysicsBodyTest() { pf::registerClass<PhysTestThruster>("PhysTestThruster"); }
     wpt::TestWorld w;
     Physics& phys() { return w->physics(); }
 
@@ -126,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsForceModeTest,
                          ::testing::Values(ModeCase{ForceMode::Force, 4.f / 2 * kDt, 1 / 0.2f * kDt},
                                            ModeCase{ForceMode::Acceleration, 4 * kDt, kDt},
                                            ModeCase{ForceMode::Impulse, 2.f, 5.f},
-                                           ModeCase{ForceMode::VelocityChange, 4.f, 1.f}));
+                                           ModeCase{ForceMode::VelocityChange, 4.f, 1.f}),
+                         [](const ::testing::TestParamInfo<ModeCase>& i) {
+                             return std::string(enumNames<ForceMode>[size_t(i.param.mode)]);
+                         });
 
 TEST_F(PhysicsBodyTest, PendingChangesAccumulateAndSurviveSettingVelocity) {
     auto* rb = ball({0, 50, 0})->getComponent<Rigidbody>();

@@ -14,14 +14,8 @@
 
 namespace spacetest {
 
-inline constexpr int kProjectileLayer = 12;
-inline constexpr int kNoCollisionsLayer = 13;
-
-// The projectile layers the weapons look for by name.
-inline void nameProjectileLayers() {
-    pf::LayerMask::setLayerName(kProjectileLayer, "Projectile");
-    pf::LayerMask::setLayerName(kNoCollisionsLayer, "No Collisions");
-}
+inline constexpr int kProjectileLayer = pf::layers::kProjectile;
+inline constexpr int kNoCollisionsLayer = pf::layers::kNoCollisions;
 
 struct Ship {
     pf::GameObject* object = nullptr;

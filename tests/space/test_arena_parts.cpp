@@ -26,7 +26,6 @@ using spacetest::makeShip;
 class ArenaPartsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        spacetest::nameProjectileLayers();
         ASSERT_TRUE(w->scenes().registerTemplate("Bolt", pf::Json::parse(R"({
             "layer": "No Collisions",
             "components": [

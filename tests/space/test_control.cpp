@@ -27,11 +27,11 @@ public:
     bool canFire() override { return firedObject() != nullptr; }
     void Fire() override { shots.push_back(float(world().time.time)); }
 };
-PF_COMPONENT_BASE(CountingWeapon, Weapon)
 
 class ControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        pf::registerClass<CountingWeapon>("CountingWeapon", "Weapon");
         ASSERT_TRUE(w->scenes().registerTemplate(
             "Shot", pf::Json::parse(R"({"components": [{"type": "FiredObject", "firingFrequency": 0.25}]})")));
     }

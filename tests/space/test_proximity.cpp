@@ -37,17 +37,19 @@ public:
         return false;
     }
 };
-PF_COMPONENT(VolumeProbe)
 
 class NearMissCounter : public space::EventListener {
 public:
     int heard = 0;
     void Trigger() override { ++heard; }
 };
-PF_COMPONENT_BASE(NearMissCounter, EventListener)
 
 class ProximityTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        pf::registerClass<VolumeProbe>("VolumeProbe");
+        pf::registerClass<NearMissCounter>("NearMissCounter", "EventListener");
+    }
     // A trigger box of the given size at the origin.
     pf::GameObject* volume(pf::Vec3 size = {10, 10, 10}) {
         auto* v = w.object("Volume");

@@ -31,10 +31,10 @@ public:
         c.message("OnSpaceshipCollision", &CollisionListener::OnSpaceshipCollision);
     }
 };
-PF_COMPONENT(CollisionListener)
 
 class SpaceshipTest : public ::testing::Test {
 protected:
+    void SetUp() override { pf::registerClass<CollisionListener>("CollisionListener"); }
     wpt::TestWorld w;
 };
 

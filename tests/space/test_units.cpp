@@ -26,10 +26,10 @@ public:
         return damage * passShare;
     }
 };
-PF_COMPONENT_BASE(RecordingLayer, DamageReduction)
 
 class UnitTest : public ::testing::Test {
 protected:
+    void SetUp() override { pf::registerClass<RecordingLayer>("RecordingLayer", "DamageReduction"); }
     space::GameUnit* unit(float health = 100, float max = 100) {
         auto* u = w.object("Unit")->addComponent<space::GameUnit>();
         u->currentHealth = health;

@@ -27,7 +27,6 @@ using spacetest::Ship;
 class WeaponsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        spacetest::nameProjectileLayers();
         w->rendering().addMaterial(pf::Material::create(nullptr, "BoltGlow"));
         auto& sc = w->scenes();
         ASSERT_TRUE(sc.registerTemplate("Bolt", pf::Json::parse(R"({
@@ -311,7 +310,6 @@ TEST_F(MissileTest, ThePlayersMissileLauncherLocksWhileReadyAndFiresOnlyWithALoc
     EXPECT_EQ(launcher->mTarget.get(), nullptr) << "cooling down, no lock";
 
     wpt::TestWorld fresh;
-    spacetest::nameProjectileLayers();
     ASSERT_TRUE(fresh->scenes().registerTemplate("Dud", pf::Json::parse(R"({"components": [{"type": "FiredObject"}]})")));
     auto other = makeShip(fresh);
     auto* dud = fresh.object("Muzzle", other.object)->addComponent<space::MissileLauncher>();
