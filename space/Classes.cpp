@@ -33,12 +33,12 @@
 #include "space/arena/DronePilot.h"
 #include "space/arena/ExplosionFlash.h"
 #include "space/arena/Starfield.h"
-#include "space/core/Classes.h"
+#include "net/Classes.h"
 
 namespace space {
 
 void registerClasses() {
-    core::registerClasses();
+    net::registerClasses();
     pf::registerClass<ApplyGravityWhileInside>("ApplyGravityWhileInside");
     pf::registerClass<ArcadeMovement>("ArcadeMovement");
     pf::registerClass<ControlScheme>("ControlScheme");

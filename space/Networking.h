@@ -1,7 +1,8 @@
 #pragma once
-// What the kit asks of the network, in one place: ownership, whether a game is running,
-// networked creation and removal, and the views the kit's objects talk through. Every call
-// works alone too (no network: this peer owns everything, creation and removal are local).
+// What the kit asks of the network manager, in one place: ownership, whether a game is
+// running, networked creation and removal, the views the kit's objects talk through and pushes
+// on networked bodies. Every call works alone too (no network: this peer owns everything,
+// creation, removal and pushes are local).
 #include <string>
 
 #include "platform/Math.h"
@@ -45,8 +46,8 @@ pf::GameObject* instantiate(pf::World& w, const pf::TemplateRef& prefab, const p
 // On every peer, through the object's own view; alone, locally.
 void destroy(pf::GameObject* o);
 
-// Pushes on a networked body, applied on every peer (alone, at once). A body without the
-// networked push component is left alone; false then.
+// Pushes on a networked body, applied on every peer (alone, at once): through the body's
+// NetworkRigidbody. A body without one is left alone; false then.
 bool setVelocity(pf::GameObject* o, const pf::Vec3& velocity);
 bool addForceAtPosition(pf::Rigidbody* body, const pf::Vec3& force, const pf::Vec3& position);
 bool addExplosionForce(pf::Rigidbody* body, float force, const pf::Vec3& centre, float radius, float upwardsModifier);

@@ -1,5 +1,6 @@
 #include "space/Player.h"
 
+#include "net/PlayerUnits.h"
 #include "platform/ClassInfo.h"
 #include "platform/Input.h"
 #include "platform/World.h"
@@ -8,6 +9,7 @@
 #include "space/GameUnit.h"
 #include "space/Networking.h"
 #include "space/Spaceship.h"
+#include "space/core/Tools.h"
 
 namespace space {
 
@@ -29,6 +31,11 @@ void Player::awake() {
         return;
     }
     Record& r = of(world());
+    // The ownership helpers beneath the kit learn what a unit is and whose it is from here.
+    pf::World* w = &world();
+    net::PlayerUnits& units = net::PlayerUnits::of(*w);
+    units.localUnit = [w]() -> pf::Component* { return of(*w).unit.get(); };
+    units.unitAt = [](pf::Transform& t) -> pf::Component* { return Tools::FindInParents<GameUnit>(&t); };
     r.trans = &gameObject();
     r.unit = getComponent<GameUnit>();
     r.ship = getComponent<Spaceship>();

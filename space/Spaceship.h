@@ -24,7 +24,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
-#include "platform/net/Network.h"
+#include "platform/net/NetworkCallbacks.h"
 
 namespace pf {
 template <class T>

@@ -1,5 +1,7 @@
 #include "space/arena/ArenaPilot.h"
 
+#include <algorithm>
+
 #include "platform/ClassInfo.h"
 #include "platform/Input.h"
 #include "platform/Rigidbody.h"
@@ -11,13 +13,14 @@
 #include "space/Player.h"
 #include "space/ProximityManager.h"
 #include "space/Spaceship.h"
+#include "space/FiredObject.h"
+#include "space/Weapon.h"
 #include "space/arena/Steering.h"
 
 namespace space::arena {
 
 namespace {
 constexpr int kGunButton = 4, kMissileButton = 5;
-constexpr float kBoltSpeed = 150 / 3.6f;
 constexpr float kMissileEvery = 4;  // seconds between missiles
 }  // namespace
 
@@ -43,6 +46,13 @@ void ArenaPilot::releaseAll() {
 }
 
 void ArenaPilot::onDisable() { releaseAll(); }
+
+float ArenaPilot::boltSpeed() {
+    if (auto* gun = gameObject().getComponentInChildren<Weapon>())
+        if (FiredObject* fo = gun->group == Weapon::Group::Primary ? gun->firedObject() : nullptr)
+            return std::max(1.f, fo->firingVelocity / 3.6f);
+    return 40;
+}
 
 GameUnit* ArenaPilot::nearestDrone() const {
     const auto* mine = getComponent<GameUnit>();
@@ -118,7 +128,11 @@ void ArenaPilot::fly() {
     } else if (GameUnit* prey = mPrey.get()) {
         pf::Vec3 aim = prey->transform().position();
         const float d = pf::distance(aim, me.position());
-        if (auto* rb = prey->getComponent<pf::Rigidbody>()) aim += rb->velocity() * (d / kBoltSpeed);
+        // Lead the prey by its motion relative to ours over the bolt's flight (bolts leave
+        // with our own velocity added).
+        const auto* mine = getComponent<pf::Rigidbody>();
+        if (auto* rb = prey->getComponent<pf::Rigidbody>(); rb && mine)
+            aim += (rb->velocity() - mine->velocity()) * (d / boltSpeed());
         turn = turnTowards(me, aim, gain);
         // Slow down to turn inside the prey's circle; close in once it is ahead.
         const float off = angleOff(me, aim);

@@ -48,6 +48,8 @@ private:
     void releaseAll();
     void hold(int button, bool down);
     GameUnit* nearestDrone() const;
+    // Muzzle speed of the ship's primary guns (m/s).
+    float boltSpeed();
     pf::Ref<GameUnit> mPrey;
     Mode mMode = Mode::Hunt;
     bool mHealedOnce = false;

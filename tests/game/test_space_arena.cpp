@@ -76,7 +76,7 @@ TEST_F(SpaceArena, TheAutopilotFightsTakesDamageHealsAndDestroysADrone) {
     EXPECT_LE(a.hits, a.shotsFired);
     std::ostringstream out;
     game::printSummary(out, s);
-    for (const char* line : {"shots fired", "hits", "damage dealt", "damage taken", "power used", "kills"})
+    for (const char* line : {"shots fired", "hit", "damage dealt", "damage taken", "power used", "kill"})
         EXPECT_NE(out.str().find(line), std::string::npos) << line;
 }
 

@@ -2,6 +2,7 @@
 // Ships and volumes built in code for the space kit's tests.
 #include <string>
 
+#include "net/NetworkRigidbody.h"
 #include "platform/Collider.h"
 #include "platform/Layers.h"
 #include "platform/Rigidbody.h"
@@ -44,6 +45,7 @@ inline Ship makeShip(wpt::TestWorld& w, const std::string& name = "Ship", pf::Ve
     s.body->useGravity = false;
     s.body->mass = parts.mass;
     s.body->angularDrag = 0;
+    s.object->addComponent<net::NetworkRigidbody>();  // hits and blasts push it
     s.object->addComponent<pf::BoxCollider>()->size = {2, 1, 4};
     if (parts.generator) s.generator = s.object->addComponent<space::PowerGenerator>();
     if (parts.unit) s.unit = s.object->addComponent<space::GameUnit>();

@@ -30,6 +30,7 @@ protected:
             "layer": "No Collisions",
             "components": [
                 {"type": "Rigidbody", "useGravity": false},
+                {"type": "NetworkRigidbody"},
                 {"type": "SphereCollider", "isTrigger": true, "radius": 0.5},
                 {"type": "FiredObject", "timeToLive": 3, "firingVelocity": 360, "firingFrequency": 0.3},
                 {"type": "PlasmaBeam", "damageOnHit": 10}

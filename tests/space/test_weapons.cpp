@@ -33,6 +33,7 @@ protected:
             "layer": "No Collisions",
             "components": [
                 {"type": "Rigidbody", "useGravity": false, "mass": 0.1},
+                {"type": "NetworkRigidbody"},
                 {"type": "SphereCollider", "isTrigger": true, "radius": 0.3},
                 {"type": "MeshFilter", "mesh": "Sphere"},
                 {"type": "MeshRenderer", "materials": ["BoltGlow"]},
@@ -43,6 +44,7 @@ protected:
         ASSERT_TRUE(sc.registerTemplate("Missile", pf::Json::parse(R"({
             "components": [
                 {"type": "Rigidbody", "useGravity": false, "mass": 0.2},
+                {"type": "NetworkRigidbody"},
                 {"type": "CapsuleCollider", "radius": 0.2, "height": 1.2, "direction": 2},
                 {"type": "PowerGenerator"},
                 {"type": "Spaceship", "maximumSpeed": 300},
@@ -206,6 +208,7 @@ TEST_F(WeaponsTest, ABoltThatTouchesAMissileSetsItOffAndStillHurtsTheUnitThere) 
     crate->transform().setPosition({4, 0, 10});
     auto* crateBody = crate->addComponent<pf::Rigidbody>();
     crateBody->useGravity = false;
+    crate->addComponent<net::NetworkRigidbody>();
     crate->addComponent<pf::BoxCollider>();
     w.frame();
     auto b = bolt({0, 0, 8.5f}, {0, 0, 100});
