@@ -7,7 +7,7 @@
 #include "space/GameUnit.h"
 #include "space/Player.h"
 #include "space/arena/ArenaScore.h"
-#include "space/arena/DronePilot.h"
+#include "space/Spaceship.h"
 
 namespace game {
 
@@ -22,9 +22,13 @@ std::optional<ArenaSummary> arenaSummary(const pf::World& w) {
     a.healed = t->healed;
     a.powerUsed = t->powerUsed;
     a.kills = t->kills;
+    const space::Player::Record* me = w.findShared<space::Player::Record>();
+    const space::GameUnit* mine = me ? me->unit.get() : nullptr;
+    a.playerAlive = mine && mine->alive();
+    // Drones: flying units of the other side (their pilots run only where the level is owned).
+    const int ours = mine ? mine->factionID : 0;
     for (auto* u : w.findComponents<space::GameUnit>())
-        if (u->alive() && u->getComponent<space::arena::DronePilot>()) ++a.dronesLeft;
-    if (auto* shared = w.findShared<space::Player::Record>()) a.playerAlive = shared->unit && shared->unit->alive();
+        if (u->alive() && u->factionID != ours && u->getComponent<space::Spaceship>()) ++a.dronesLeft;
     return a;
 }
 
