@@ -15,6 +15,9 @@ std::array<std::string, kLayerCount>& names() {
         t[layers::kIgnoreRaycast] = "Ignore Raycast";
         t[layers::kWater] = "Water";
         t[layers::kUI] = "UI";
+        t[layers::kProjectile] = "Projectile";
+        t[layers::kNoCollisions] = "No Collisions";
+        t[layers::kProximity] = "Proximity";
         return t;
     }();
     return table;

@@ -12,7 +12,8 @@ constexpr int kLayerCount = 32;
 constexpr uint32_t kAllLayers = 0xffffffffu;
 
 // The game's layers, one table for every room; levels and templates use the same numbers.
-// 0..5 carry the built-in names below; the game's own layers are known by number.
+// 0..5 carry the built-in names below, and the space kit's layers theirs (its projectiles look
+// them up by name); the game's other layers are known by number.
 namespace layers {
 inline constexpr int kDefault = 0;
 inline constexpr int kTransparentFX = 1;
@@ -23,6 +24,9 @@ inline constexpr int kNoClimbContact = 8;  // never collides with climbable geom
 inline constexpr int kClimb = 9;           // climbable geometry and balance beams
 inline constexpr int kHero = 10;           // the hero's body
 inline constexpr int kHeroBones = 11;      // the hero's bone colliders (ragdoll)
+inline constexpr int kProjectile = 12;     // "Projectile": bolts and missiles on the peer that owns them
+inline constexpr int kNoCollisions = 13;   // "No Collisions": projectiles' copies, which touch nothing
+inline constexpr int kProximity = 14;      // "Proximity": heal zones, gravity wells, near-miss volumes
 }  // namespace layers
 
 constexpr int kIgnoreRaycastLayer = layers::kIgnoreRaycast;

@@ -7,6 +7,7 @@
 #include "hero/Classes.h"
 #include "net/Classes.h"
 #include "platform/ClassInfo.h"
+#include "space/Classes.h"
 #include "vehicles/Classes.h"
 #include "water/Classes.h"
 
@@ -18,6 +19,7 @@ void registerClasses() {
     flow::registerClasses();
     vehicles::registerClasses();
     net::registerClasses();
+    space::registerClasses();
     pf::registerClass<TriggerCounter>("TriggerCounter");
     pf::registerClass<NetConsole>("NetConsole");
     pf::registerClass<NetPusher>("NetPusher");

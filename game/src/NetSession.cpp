@@ -21,6 +21,8 @@
 #include "game/src/Presenter.h"
 #include "game/src/Session.h"
 #include "net/NetworkManager.h"
+#include "space/GameUnit.h"
+#include "space/Spaceship.h"
 #include "platform/Input.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
@@ -39,7 +41,16 @@ constexpr double kFrameTime = 1.0 / 60;
 constexpr const char* kLobby = "NetLobby";
 constexpr const char* kGameLevel = "Game";
 constexpr const char* kBody = "NetBody(Clone)";
-constexpr const char* kProp = "Ball";
+// The shared prop whose state the summary shows: the yard's ball, or the arena's first rock.
+constexpr const char* kProps[] = {"Ball", "Asteroid00"};
+
+// A player's own body: the yard's walker, or a ship created over the network with a hull (the
+// arena's drones belong to the level, and missiles have no hull).
+bool isPlayerBody(const pf::GameObject& o) {
+    if (o.name == kBody) return true;
+    const auto* v = o.getComponent<pf::net::NetworkView>();
+    return v && v->creationId() && o.getComponent<space::Spaceship>() && o.getComponent<space::GameUnit>();
+}
 // Frames run after leaving, so the goodbye reaches the other side.
 constexpr int kLeaveFrames = 6;
 
@@ -96,7 +107,7 @@ NetSummary summariseNetGame(pf::World& w) {
     std::sort(s.players.begin(), s.players.end(), [](auto& a, auto& b) { return a.id < b.id; });
     std::map<int32_t, int> perOwner;
     for (pf::GameObject* o : w.objects()) {
-        if (o->name != kBody || o->destroyRequested()) continue;
+        if (!isPlayerBody(*o) || o->destroyRequested()) continue;
         ++s.bodies;
         if (auto* v = o->getComponent<pf::net::NetworkView>()) ++perOwner[v->owner().id];
         if (auto* p = o->getComponent<NetPusher>()) s.pushes += p->pushes;
@@ -104,12 +115,18 @@ NetSummary summariseNetGame(pf::World& w) {
     // Owners are the network's player handles; one body each, one for every player known.
     s.onePerPlayer = n.isConnected() && perOwner.size() == s.players.size();
     for (auto& [owner, count] : perOwner) s.onePerPlayer = s.onePerPlayer && count == 1;
-    if (pf::GameObject* prop = w.find(kProp))
-        if (auto* rb = prop->getComponent<pf::Rigidbody>()) {
-            s.havePropState = true;
-            s.propPosition = rb->position();
-            s.propVelocity = rb->velocity();
-        }
+    for (const char* name : kProps) {
+        pf::GameObject* prop = w.find(name);
+        auto* rb = prop ? prop->getComponent<pf::Rigidbody>() : nullptr;
+        if (!rb) continue;
+        s.prop = name;
+        s.havePropState = true;
+        s.propPosition = rb->position();
+        s.propVelocity = rb->velocity();
+        break;
+    }
+    s.pushers = !w.findComponents<NetPusher>().empty();
+    s.arena = arenaSummary(w);
     return s;
 }
 
@@ -125,8 +142,10 @@ void printNetSummary(std::ostream& out, const NetSummary& s) {
     out << "\n"
         << "bodies:         " << s.bodies << (s.onePerPlayer ? " (one per player)" : "") << "\n";
     if (s.havePropState)
-        out << "prop " << kProp << ":      at " << vec(s.propPosition) << ", moving " << vec(s.propVelocity) << " m/s\n";
-    out << "pushes:         " << s.pushes << "\n";
+        out << "prop " << s.prop << ":" << std::string(s.prop.size() < 10 ? 10 - s.prop.size() : 1, ' ') << "at "
+            << vec(s.propPosition) << ", moving " << vec(s.propVelocity) << " m/s\n";
+    if (s.pushers) out << "pushes:         " << s.pushes << "\n";
+    if (s.arena) printArenaSummary(out, *s.arena);
 }
 
 int runNetGame(const Options& o, std::ostream& out, std::ostream& err) {

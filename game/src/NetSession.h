@@ -4,11 +4,13 @@
 // the lobby level "NetLobby", whose persistent network manager carries them into the game
 // level ("Game" unless --level says otherwise). Frames run at 60 per second of wall-clock
 // time, so that peers agree on time. Prints what happens (NetConsole) and a closing summary
-// with the player list and this peer's view of the shared prop.
+// with the player list, this peer's view of the shared prop and, in the space arena, its fight.
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/src/ArenaReport.h"
 #include "game/src/Options.h"
 #include "platform/Math.h"
 
@@ -33,8 +35,11 @@ struct NetSummary {
     int bodies = 0;
     bool onePerPlayer = false;
     bool havePropState = false;
+    std::string prop;  // its name
     pf::Vec3 propPosition{0, 0, 0}, propVelocity{0, 0, 0};
     int pushes = 0;  // by this peer
+    bool pushers = false;  // the level has bodies that push (the yard)
+    std::optional<ArenaSummary> arena;  // this peer's fight, in the space arena
 };
 
 // This peer's view of the game now.

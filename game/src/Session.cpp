@@ -20,6 +20,7 @@
 #include "platform/SceneFile.h"
 #include "platform/Scenes.h"
 #include "platform/WavFile.h"
+#include "space/arena/ArenaContent.h"
 #include "vehicles/VehicleContent.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
@@ -55,6 +56,7 @@ void loadContent(pf::World& world) {
     scenes.registerTemplateFolder("templates");
     flow::registerSampleContent(world);
     vehicles::registerVehicleContent(world);
+    space::arena::registerArenaContent(world);
 #ifdef WP_HERO_TEMPLATE_DIR
     // The hero with its clip curves, built from this source tree's template: only when the game
     // runs on that tree's content, so another content folder keeps its own hero.
@@ -223,6 +225,7 @@ Summary Session::summarise() {
     s.buoyantBodies = afloat.buoyant;
     s.races = SampleReport::races(world_);
     s.showcaseStates = samples_.showcaseStates();
+    s.arena = arenaSummary(world_);
     s.state = stateFingerprint(world_);
     return s;
 }

@@ -187,6 +187,7 @@ void printSummary(std::ostream& out, const Summary& s, bool withState) {
                                 (i + 1 == names.size() && &kind != &kinds.back().first ? ";" : ""));
         wrapped(out, "Showcase:", items);
     }
+    if (s.arena) printArenaSummary(out, *s.arena);
     for (size_t i = 0; i < s.screenshots.size(); ++i)
         out << (i == 0 ? "Screenshots:  " : "              ") << s.screenshots[i] << "\n";
     if (withState && !s.state.empty()) out << "State:        " << s.state << "\n";

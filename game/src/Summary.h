@@ -2,9 +2,11 @@
 // The closing summary of a run, told in a player's words: what the hero did and where, the
 // water, the crates, and where the screenshots went.
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/src/ArenaReport.h"
 #include "game/src/SampleReport.h"
 #include "platform/ClassInfo.h"
 
@@ -40,6 +42,7 @@ struct Summary {
     // The sample levels (see SampleReport); empty elsewhere.
     std::vector<VehicleRace> races;
     std::vector<std::string> showcaseStates;  // "creature:OrcWrrior", "clip:walk", ...
+    std::optional<ArenaSummary> arena;  // the space arena (see ArenaReport); nothing elsewhere
     std::vector<std::string> screenshots;  // paths, in the order written
     // A fingerprint of where everything ended (every object's pose, every body's velocity): two
     // runs that repeat each other end with the same one.

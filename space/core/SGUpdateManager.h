@@ -13,14 +13,11 @@
 // on an inactive object) is skipped and kept. The manager lives on a hidden object
 // "_SGUpdateManager" of each world, made on first use and kept across level loads; it removes
 // itself after a pass that leaves it with nothing to run.
-#include <array>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 #include "platform/Component.h"
+#include "space/core/BoundMethod.h"
 
 namespace pf {
 template <class T>
@@ -32,33 +29,7 @@ namespace space {
 
 // A callback without arguments bound to a component's method. Two callbacks are equal when
 // they call the same method on the same object.
-class UpdateCallback {
-public:
-    template <class T>
-        requires std::is_base_of_v<pf::Component, T>
-    UpdateCallback(T* target, bool (T::*method)()) : target_(target), type_(&typeid(T)) {
-        static_assert(sizeof(method) <= sizeof(Method));
-        std::memcpy(method_.data(), &method, sizeof(method));
-        call_ = [](void* t, const Method& m) {
-            bool (T::*fn)();
-            std::memcpy(&fn, m.data(), sizeof(fn));
-            return (static_cast<T*>(t)->*fn)();
-        };
-    }
-
-    bool operator()() const { return call_(target_, method_); }
-    bool operator==(const UpdateCallback& o) const {
-        return target_ == o.target_ && *type_ == *o.type_ && method_ == o.method_;
-    }
-
-private:
-    // Room for a pointer to member function (two words on every ABI we build for).
-    using Method = std::array<unsigned char, 2 * sizeof(void*)>;
-    void* target_;
-    const std::type_info* type_;
-    Method method_{};
-    bool (*call_)(void*, const Method&);
-};
+using UpdateCallback = BoundMethod<>;
 
 class SGUpdateManager : public pf::Component {
 public:

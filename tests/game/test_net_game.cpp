@@ -76,11 +76,11 @@ TEST(NetGameOptions, HostJoinAndNameParseAndBadOnesAreRefused) {
     EXPECT_NE(game::usage().find("--join ADDR[:PORT]"), std::string::npos);
 }
 
-TEST(NetGameLevel, TheArenaRunsOfflineWithItsOwnBody) {
+TEST(NetGameLevel, TheYardRunsOfflineWithItsOwnBody) {
     pf::log::setEcho(false);
     pf::log::clear();
     game::Options o;
-    o.level = "Game";
+    o.level = "NetYard";
     o.headless = true;
     o.seconds = 1;
     game::Session session(o);

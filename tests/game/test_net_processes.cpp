@@ -127,8 +127,8 @@ TEST(NetProcesses, ADedicatedServerAndAClientPlayOverEnetAndLeaveCleanly) {
     EXPECT_NE(server.output().find("listening on port " + std::to_string(port) + " (UDP, up to 32 players)"),
               std::string::npos);
 
-    Child client({game, "--join", "127.0.0.1:" + std::to_string(port), "--name", "Tilm", "--headless", "--seconds", "3",
-                  "--autopilot", std::string(WP_SOURCE_DIR) + "/game/autopilot/net_push.json"});
+    Child client({game, "--join", "127.0.0.1:" + std::to_string(port), "--name", "Tilm", "--headless", "--seconds", "4",
+                  "--autopilot", std::string(WP_SOURCE_DIR) + "/game/autopilot/net_arena.json"});
     ASSERT_TRUE(server.waitFor("player 1 is now \"Tilm\"", 20)) << server.output();
     EXPECT_NE(server.output().find("connection from 127.0.0.1:"), std::string::npos);
     EXPECT_NE(healthAnswer(healthPort).find("200 OK"), std::string::npos);
@@ -140,8 +140,9 @@ TEST(NetProcesses, ADedicatedServerAndAClientPlayOverEnetAndLeaveCleanly) {
     EXPECT_NE(c.find("joined as player 1"), std::string::npos) << c;
     EXPECT_NE(c.find("players:        0 \"Server\", 1 \"Tilm\" (this peer)"), std::string::npos) << c;
     EXPECT_NE(c.find("bodies:         2 (one per player)"), std::string::npos) << c;
-    EXPECT_NE(c.find("prop Ball:"), std::string::npos) << c;
-    EXPECT_EQ(c.find("pushes:         0"), std::string::npos) << "the autopilot pushed the ball";
+    EXPECT_NE(c.find("prop Asteroid00:"), std::string::npos) << c;
+    EXPECT_NE(c.find("Fight:"), std::string::npos) << c;
+    EXPECT_EQ(c.find("Fight:        0 shots fired"), std::string::npos) << "the autopilot fired the ship's guns";
 
     EXPECT_TRUE(server.waitFor("player 1 \"Tilm\" left", 10)) << server.output();
     server.signal(SIGTERM);
