@@ -1,5 +1,6 @@
 #include "space/Ownership.h"
 
+#include "platform/World.h"
 #include "platform/net/NetworkView.h"
 #include "space/core/Tools.h"
 
@@ -9,5 +10,7 @@ bool ownedHere(const pf::Component& c) {
     pf::net::NetworkView* view = Tools::FindInParents<pf::net::NetworkView>(&c.transform());
     return !view || view->isMine();
 }
+
+void removeEverywhere(pf::GameObject& o) { o.world().destroy(&o); }
 
 }  // namespace space
