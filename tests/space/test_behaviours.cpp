@@ -33,6 +33,7 @@
 #include "space/SetShipColors.h"
 #include "space/ShipExhibit.h"
 #include "space/TrailController.h"
+#include "SpaceScene.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -100,9 +101,7 @@ TEST(SGSpinTransform, ThePhaseFollowsTheClockThroughTheTransformOrTheBody) {
 
 TEST(FaceCamera, TakesTheCamerasRotationAfterEveryCameraHasMoved) {
     wpt::TestWorld w;
-    auto* cam = w.object("Main Camera");
-    cam->tag = "MainCamera";
-    cam->addComponent<pf::Camera>();
+    auto* cam = wpt::mainCamera(w);
     auto* other = w.object("Other");
     auto* otherCam = other->addComponent<pf::Camera>();
     other->transform().setRotation(pf::euler(0, 45, 0));

@@ -17,6 +17,7 @@
 #include "space/HUDCamera.h"
 #include "space/SGOrthoCamera.h"
 #include "space/SGTiltCamera.h"
+#include "SpaceScene.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -40,9 +41,7 @@ protected:
         pf::log::clear();
         ship = w.object("Ship");
         ship->addComponent<ChaseTarget>();
-        cam = w.object("Main Camera");
-        cam->tag = "MainCamera";
-        cam->addComponent<pf::Camera>();
+        cam = wpt::mainCamera(w);
     }
     ChaseCamera* addChase() { return cam->addComponent<ChaseCamera>(); }
     Vec3 camPos() const { return cam->transform().position(); }
@@ -231,10 +230,7 @@ class DistantObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pf::log::clear();
-        cam = w.object("Main Camera");
-        cam->tag = "MainCamera";
-        cam->addComponent<pf::Camera>();
-        cam->transform().setPosition({0, 0, -10});
+        cam = wpt::mainCamera(w, {0, 0, -10});
     }
     space::DistantObjects* backdrop(const Vec3& at, float scale) {
         auto* o = w.object("Backdrop");
@@ -256,10 +252,7 @@ TEST_F(DistantObjectsTest, LagsBehindTheCameraByItsScaleOfTheTravel) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         wpt::TestWorld tw;
-        auto* c = tw.object("Main Camera");
-        c->tag = "MainCamera";
-        c->addComponent<pf::Camera>();
-        c->transform().setPosition({0, 0, -10});
+        auto* c = wpt::mainCamera(tw, {0, 0, -10});
         auto* o = tw.object("Backdrop");
         o->transform().setPosition({0, 50, 500});
         o->addComponent<space::DistantObjects>()->scale = k.scale;

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
 #include "space/ImprovedTrail.h"
+#include "SpaceScene.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -19,10 +20,7 @@ class ImprovedTrailTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pf::log::clear();
-        cam = w.object("Main Camera");
-        cam->tag = "MainCamera";
-        cam->addComponent<pf::Camera>();
-        cam->transform().setPosition({0, 50, 0});
+        cam = wpt::mainCamera(w, {0, 50, 0});
         obj = w.object("Ship");
     }
     ImprovedTrail* add() {
@@ -92,9 +90,7 @@ TEST_F(ImprovedTrailTest, PastHalfASegmentATurnOrAFadeStartsAPoint) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         wpt::TestWorld tw;
-        auto* c = tw.object("Main Camera");
-        c->tag = "MainCamera";
-        c->addComponent<pf::Camera>();
+        wpt::mainCamera(tw);
         auto* o = tw.object("Ship");
         auto* t = o->addComponent<ImprovedTrail>();
         t->segmentLifetime = 1000;  // ageing would fade the fixed point too
@@ -230,9 +226,7 @@ TEST_F(ImprovedTrailTest, PointsDriftInTheObjectsAxesSlowingOverTheirLife) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         wpt::TestWorld tw;
-        auto* c = tw.object("Main Camera");
-        c->tag = "MainCamera";
-        c->addComponent<pf::Camera>();
+        wpt::mainCamera(tw);
         auto* o = tw.object("Ship");
         o->transform().setRotation(pf::euler(0, 90, 0));
         auto* t = o->addComponent<ImprovedTrail>();
@@ -285,10 +279,7 @@ TEST(ImprovedTrailNoCamera, ReportsTheMissingCameraOnceAndFindsOneLater) {
         w.frame();
     }
     EXPECT_EQ(pf::log::count("no main camera"), 1u);
-    auto* c = w.object("Main Camera");
-    c->tag = "MainCamera";
-    c->addComponent<pf::Camera>();
-    c->transform().setPosition({10, 0, 0});
+    wpt::mainCamera(w, {10, 0, 0});
     o->transform().translate({0, 0, 1.5f}, pf::Space::World);
     w.frame();
     EXPECT_GT(std::abs(t->mPoints.back().cross.y), 0.99f);
