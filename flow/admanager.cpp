@@ -30,8 +30,9 @@ void admanager::start() {
         if (banner.empty()) banner = cfg.bannerId;
         if (full.empty()) full = cfg.fullId;
     }
-    if (banner.empty()) pf::log::warning(describeOwner(*this) + ": no banner ad-unit identifier configured");
-    if (full.empty()) pf::log::warning(describeOwner(*this) + ": no full-screen ad-unit identifier configured");
+    // A desktop build usually has no ad units: worth a note for whoever looks, not a warning.
+    if (banner.empty()) pf::log::info(describeOwner(*this) + ": no banner ad-unit identifier configured");
+    if (full.empty()) pf::log::info(describeOwner(*this) + ": no full-screen ad-unit identifier configured");
     ads.initialize(banner, full);
     ads.loadInterstitial();
 }

@@ -1,27 +1,39 @@
-// The game executable: runs a level headless and prints what happened.
+// The game executable: plays a level in a window, or headless under an autopilot, and tells
+// what happened.
 #include <iostream>
+#include <sstream>
 
+#include "game/src/Console.h"
 #include "game/src/Options.h"
 #include "game/src/Session.h"
-#include "platform/Log.h"
+
+namespace {
+// Each line of a (possibly multi-line) problem, said by the game.
+void say(game::Console& console, const std::string& problem) {
+    std::istringstream lines(problem);
+    for (std::string line; std::getline(lines, line);) console.line("game: " + line);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
     auto options = game::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::cerr << "game: " << error << "\n" << game::usage();
-        return 2;
+        std::cerr << "game: " << error << "\n" << "game: run game --help for the options and the controls\n";
+        return game::kExitUsage;
     }
     if (options->help) {
         std::cout << game::usage();
-        return 0;
+        return game::kExitOk;
     }
-    game::Session session(*options);
+    game::Console console(std::cerr, game::Console::stderrIsTerminal(), options->verbose);
+    game::Session session(*options, &console);
     if (!session.start()) {
-        std::cerr << "game: level \"" << options->level << "\" could not be loaded\n";
-        return 1;
+        say(console, session.error());
+        return session.exitCode();
     }
-    game::Summary s = session.run(&std::cerr);
-    game::printSummary(std::cout, s);
-    return 0;
+    const game::Summary s = session.run();
+    game::printSummary(std::cout, s, options->verbose);
+    if (session.failed()) say(console, session.error());
+    return session.exitCode();
 }

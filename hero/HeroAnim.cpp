@@ -591,22 +591,19 @@ void HeroAnim::AtKStateSpeedSender() {
 
 // ---- after posing: the procedural lean ------------------------------------------------------------
 
-void HeroAnim::forgetLean() {
-    for (LeanBone& b : lean_) b.applied = false;
-}
-
-void HeroAnim::lateUpdate() {
-    if (!useMotions || !useProceduralMotions) {
-        // The ragdoll or a climb owns the bones now; never undo a lean into their pose.
-        forgetLean();
-        return;
-    }
-    // A bone nobody re-posed since our last lean still carries it: take it off first.
+void HeroAnim::takeOffLean() {
+    // Only from a bone that still holds exactly what the lean left: a clip that re-posed it, or
+    // a ragdoll body that has moved it since, owns the bone now.
     for (LeanBone& b : lean_) {
         pf::GameObject* o = b.bone.get();
         if (o && b.applied && o->transform().localRotation() == b.left) o->transform().setLocalRotation(b.base);
         b.applied = false;
     }
+}
+
+void HeroAnim::lateUpdate() {
+    takeOffLean();
+    if (!useMotions || !useProceduralMotions) return;
 
     const pf::Transform& h = transform();
     const Vec3 v = XZVelo();

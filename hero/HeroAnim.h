@@ -137,7 +137,8 @@ private:
     pf::Routine RandomClip(RandomGroup group, std::string a1, std::string a2, std::string a3);
     bool& groupFlag(RandomGroup group);
 
-    // Lean bookkeeping: the lean is undone before the next one when nothing re-posed a bone.
+    // Lean bookkeeping: the last lean comes off before the next one, and when the lean is
+    // switched off, from every bone nothing has re-posed since.
     struct LeanBone {
         pf::Ref<pf::GameObject> bone;
         pf::Quat base{1, 0, 0, 0};
@@ -145,7 +146,7 @@ private:
         bool applied = false;
     };
     void resolveBones();
-    void forgetLean();
+    void takeOffLean();
 
     pf::Ref<pf::GameObject> hero;
     pf::Ref<pf::ClipPlayer> a;

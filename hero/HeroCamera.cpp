@@ -148,12 +148,41 @@ void HeroCamera::distant(bool orbit) {
     } else {
         curDist = pf::lerp(curDist, finalDist, dt * zoomDampening);
     }
-    const Vec3 p = heroPos - (pf::rotate(r, pf::vec::forward) * curDist + o);
+    pf::Quat view = r;
+    if (keepHeroInView) {
+        // Up at once when the frame would cut the hero, back down as gently as the zoom.
+        const float target = framingTarget(yAngl, curDist, -o.y);
+        if (!framing_ || target > framePitch_) framePitch_ = target;
+        else framePitch_ = pf::lerp(framePitch_, target, dt * zoomDampening);
+        framing_ = true;
+        view = pf::euler(framePitch_, xAngl, 0);
+    }
+    const Vec3 p = heroPos - (pf::rotate(view, pf::vec::forward) * curDist + o);
 
     if (!in.getKey(Key::LeftShift)) yAngl += in.getAxis("Mouse Y") * ySpeed * -0.02f;
     if (!orbit && mB && grounded()) SprintEffect();
-    ct.setRotation(r);
+    ct.setRotation(view);
     ct.setPosition(p);
+}
+
+float HeroCamera::framingTarget(float pitch, float distance, float lookHeight) const {
+    constexpr float kMargin = 4;     // degrees kept between the feet and the frame's edge
+    constexpr float kHeadroom = 0.25f;  // the top of the head above the look point (m)
+    const pf::Camera* c = camera();
+    const float half = (c ? c->fieldOfView : 60.f) * 0.5f - kMargin;
+    if (distance <= 0.05f || half <= 1) return pitch;
+    auto feetBelowView = [&](float p) {
+        const float a = p * pf::kDeg2Rad;
+        return std::atan2(distance * std::sin(a) + lookHeight, distance * std::cos(a)) * pf::kRad2Deg - p;
+    };
+    auto headAboveView = [&](float p) {
+        const float a = p * pf::kDeg2Rad;
+        return p - std::atan2(distance * std::sin(a) - kHeadroom, distance * std::cos(a)) * pf::kRad2Deg;
+    };
+    // Raise the pitch a degree at a time until the feet fit, as long as the head still does.
+    float p = pitch;
+    while (p < float(maxAngleY) && feetBelowView(p) > half && headAboveView(p + 1) <= half) p += 1;
+    return p;
 }
 
 void HeroCamera::FirstPerson() {
@@ -210,7 +239,8 @@ void HeroCamera::describe(pf::ClassBuilder<HeroCamera>& c) {
         .field("camState", &HeroCamera::camState)
         .field("cam", &HeroCamera::cam)
         .field("headBone", &HeroCamera::headBone)
-        .field("fpsCamDist", &HeroCamera::fpsCamDist);
+        .field("fpsCamDist", &HeroCamera::fpsCamDist)
+        .field("keepHeroInView", &HeroCamera::keepHeroInView);
     c.message("DoClimb", &HeroCamera::DoClimb);
 }
 

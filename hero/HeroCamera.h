@@ -41,6 +41,9 @@ public:
     // Head bone for first person; when empty, the descendant named "head".
     pf::Ref<pf::GameObject> headBone;
     float fpsCamDist = -0.15f;
+    // Levels switch this on: a distant camera pulled in close (a wall behind the hero) rises and
+    // looks down, so the hero stays in the frame from head to feet.
+    bool keepHeroInView = false;
 
     void start() override;
     void lateUpdate() override;
@@ -59,6 +62,7 @@ public:
     float currentDistance() const { return curDist; }
     float desiredDistance() const { return desDist; }
     float allowedDistance() const { return finalDist; }
+    float framingPitch() const { return framePitch_; }
     const std::string& lastChosenState() const { return lastState; }
     static constexpr int minAngleY = -80;
     static constexpr int maxAngleY = 80;
@@ -81,6 +85,10 @@ private:
     pf::Ref<HeroClimb> hClimb;
     std::string lastState = "ThirdPerson";
     pf::Ref<pf::MotionBlur> mB;
+    // The pitch the camera actually uses when keeping the hero in view.
+    float framingTarget(float pitch, float distance, float lookHeight) const;
+    float framePitch_ = 0;
+    bool framing_ = false;
     bool reportedNoCam_ = false;
     bool reportedNoHead_ = false;
 };

@@ -86,6 +86,9 @@ GuiCommand base(GuiCommandKind kind, const Rect& r, std::string_view text, const
     if (style) {
         c.style = style->name;
         if (!c.texture) c.texture = style->background;
+        c.fontSize = style->fontSize;
+        c.aligned = true;
+        c.alignment = style->alignment;
     }
     return c;
 }

@@ -48,6 +48,11 @@ struct GuiCommand {
     bool value = false;    // toggles: the state drawn (after this frame's click)
     bool clicked = false;  // buttons and toggles: a click landed this frame
     std::string style;     // style name ("" = default for the kind)
+    int fontSize = 0;      // text height in pixels from the style; 0 = the default 16
+    // Text placement from the style; without a style each kind keeps its own (labels top-left,
+    // boxes top-centre, buttons centred).
+    bool aligned = false;
+    TextAnchor alignment = TextAnchor::UpperLeft;
     ScaleMode scaleMode = ScaleMode::StretchToFill;
     bool alphaBlend = true;
 };

@@ -590,4 +590,11 @@ void Input::removeDevice(const InputDevice* d) {
 
 double Input::now() const { return world_.time.unscaledTime; }
 
+std::vector<std::pair<std::string, float>> Input::controllerAxes() const {
+    std::vector<std::pair<std::string, float>> out;
+    for (const auto& [name, a] : axes_)
+        if (a.controller != 0) out.emplace_back(name, a.controller);
+    return out;
+}
+
 }  // namespace pf

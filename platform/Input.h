@@ -214,6 +214,8 @@ public:
     void cancelTouch(int fingerId);
     // An analog controller value for an axis (sticks, triggers); held until changed.
     void setControllerAxis(std::string_view axis, float value);
+    // The analog controller value of every axis that has one set (non-zero), by axis name.
+    std::vector<std::pair<std::string, float>> controllerAxes() const;
     // Drives the open on-screen keyboard.
     void keyboardSetText(std::string text);
     void keyboardDone(bool canceled = false);

@@ -54,6 +54,11 @@ std::unique_ptr<InputScript> InputScript::load(const std::string& path) {
 }
 
 std::unique_ptr<InputScript> InputScript::parse(std::string_view json, std::string_view source) {
+    return parse(json, source, nullptr);
+}
+
+std::unique_ptr<InputScript> InputScript::parse(std::string_view json, std::string_view source,
+                                                std::vector<Problem>* problems) {
     const std::string src(source);
     Json root;
     try {
@@ -157,8 +162,10 @@ std::unique_ptr<InputScript> InputScript::parse(std::string_view json, std::stri
             }
         } catch (const BadEntry& b) {
             ++script->skipped_;
-            log::error("input script " + src + ": entry " + std::to_string(i) + ": " + b.why +
-                       "; skipped");
+            if (problems)
+                problems->push_back({i, b.why});
+            else
+                log::error("input script " + src + ": entry " + std::to_string(i) + ": " + b.why + "; skipped");
         }
     }
     std::stable_sort(script->steps_.begin(), script->steps_.end(),

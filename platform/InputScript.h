@@ -28,6 +28,14 @@ public:
     static std::unique_ptr<InputScript> load(const std::string& path);
     static std::unique_ptr<InputScript> parse(std::string_view json,
                                               std::string_view source = "input script");
+    // As above; each malformed entry is reported here (its index in the list and what is wrong)
+    // instead of the log.
+    struct Problem {
+        size_t entry = 0;
+        std::string why;
+    };
+    static std::unique_ptr<InputScript> parse(std::string_view json, std::string_view source,
+                                              std::vector<Problem>* problems);
 
     void attached(Input& in) override;
     void poll(Input& in) override;

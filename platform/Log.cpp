@@ -6,6 +6,7 @@ namespace pf::log {
 namespace {
 std::vector<LogEntry> gEntries;
 bool gEcho = true;
+Sink gSink;
 constexpr size_t kMaxEntries = 100000;
 const char* prefix(LogLevel l) {
     switch (l) {
@@ -20,7 +21,9 @@ const char* prefix(LogLevel l) {
 void write(LogLevel level, std::string_view text) {
     if (gEntries.size() >= kMaxEntries) gEntries.erase(gEntries.begin(), gEntries.begin() + kMaxEntries / 2);
     gEntries.push_back({level, std::string(text)});
-    if (gEcho) std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
+    if (!gEcho) return;
+    if (gSink) gSink(level, text);
+    else std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
 }
 void info(std::string_view t) { write(LogLevel::Info, t); }
 void warning(std::string_view t) { write(LogLevel::Warning, t); }
@@ -35,4 +38,5 @@ size_t count(std::string_view t) {
     return n;
 }
 void setEcho(bool on) { gEcho = on; }
+void setSink(Sink sink) { gSink = std::move(sink); }
 }  // namespace pf::log

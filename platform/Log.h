@@ -1,5 +1,6 @@
 #pragma once
 // The engine log: info, warning, error. Tests capture what was written.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ bool contains(std::string_view text);
 size_t count(std::string_view text);
 // Whether entries are also printed to stderr (on by default; tests switch it off).
 void setEcho(bool on);
+// Where echoed entries go instead of stderr (a program's own console); empty restores stderr.
+using Sink = std::function<void(LogLevel, std::string_view)>;
+void setSink(Sink sink);
 }  // namespace log
 
 }  // namespace pf

@@ -24,15 +24,40 @@ std::pair<size_t, size_t> lineColumn(std::string_view text, size_t offset) {
 }
 
 namespace {
-// nlohmann's message without its own prefix and position: "syntax error while parsing ...".
+// The reader's complaint in plain words: what was expected and the text found there, without
+// the reader's own terms ("syntax error while parsing object key - invalid literal; ...").
 std::string parseMessage(const std::string& what) {
-    size_t col = what.find("column ");
-    if (col != std::string::npos) {
-        size_t colon = what.find(": ", col);
-        if (colon != std::string::npos) return what.substr(colon + 2);
+    auto has = [&](const char* s) { return what.find(s) != std::string::npos; };
+    std::string found;
+    if (size_t at = what.find("last read: '"); at != std::string::npos) {
+        size_t end = what.find('\'', at + 12);
+        if (end != std::string::npos) found = what.substr(at + 12, end - at - 12);
     }
-    size_t bracket = what.find("] ");
-    return bracket == std::string::npos ? what : what.substr(bracket + 2);
+    std::string plain;
+    if (has("unexpected end of input") || has("end of input"))
+        plain = "the text ends too early: a bracket, brace or quote is not closed";
+    else if (has("object key"))
+        plain = "expected a name in double quotes";
+    else if (has("object separator"))
+        plain = "expected ':' after a name";
+    else if (has("parsing object"))
+        plain = "expected ',' or '}' (is a comma missing?)";
+    else if (has("parsing array"))
+        plain = "expected ',' or ']' (is a comma missing?)";
+    else if (has("invalid number") || has("number"))
+        plain = "this is not a valid number";
+    else if (has("invalid string") || has("control character") || has("surrogate"))
+        plain = "this text in quotes is not valid (a control character or a bad escape)";
+    else if (has("invalid literal") || has("parsing value"))
+        plain = "expected a value (a number, text in double quotes, true, false, null, a list or an object)";
+    else
+        plain = "this is not valid JSON";
+    if (!found.empty() && found.size() <= 40) {
+        for (char& c : found)
+            if (static_cast<unsigned char>(c) < 32) c = ' ';
+        plain += " (found \"" + found + "\")";
+    }
+    return plain;
 }
 }  // namespace
 

@@ -524,6 +524,8 @@ void Scenes::applyRequest(const Request& r) {
     auto finish = [&](bool failed) {
         r.state->done = true;
         r.state->failed = failed;
+        if (failed)
+            for (auto& h : std::vector(levelFailedHooks)) h(r.state->level, r.index);
     };
     if (r.index < 0 || size_t(r.index) >= levels_.size() || levels_[size_t(r.index)].name != r.state->level) {
         log::error("Level \"" + r.state->level + "\" left the level registry before it could be loaded");

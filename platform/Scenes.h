@@ -175,6 +175,9 @@ public:
     std::function<void(const std::vector<std::pair<int, int>>&)> onLayerMatrix;
     // Called after a level has been built and woken (name, build index).
     std::vector<std::function<void(const std::string&, int)>> levelLoadedHooks;
+    // Called when a requested level could not be built (name, build index; the errors are
+    // logged and the current level stays).
+    std::vector<std::function<void(const std::string&, int)>> levelFailedHooks;
 
     // ---- layer names (project-wide, kept by LayerMask; scene files may name layers) ----
     void setLayerName(int layer, std::string name);

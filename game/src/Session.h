@@ -1,66 +1,67 @@
 #pragma once
-// One run of the game: a world, its content, a level, frames and a closing summary.
-#include <iosfwd>
+// One run of the game: a world, its content, a level, frames and a closing summary. Whatever
+// keeps the run from doing its job (a level that cannot be built, an autopilot that cannot be
+// played, a screenshot or recording that cannot be written) is kept as a sentence for the player
+// with the exit code it deserves.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/src/Options.h"
 #include "game/src/Presenter.h"
+#include "game/src/Recorder.h"
 #include "game/src/RunReport.h"
 #include "game/src/SampleReport.h"
+#include "game/src/Summary.h"
 #include "platform/World.h"
 
 namespace game {
 
-struct Summary {
-    std::string level;
-    long frames = 0;
-    long physicsSteps = 0;
-    double simulatedSeconds = 0;
-    int bodies = 0;
-    int bodiesAtRest = 0;
-    int triggerEnters = 0;
-    int triggerExits = 0;
-    int screenshots = 0;
-    bool loaded = false;
-    // What the hero and the water did (see RunReport); empty or zero in levels without them.
-    std::vector<std::string> statesVisited;
-    double heroDistance = 0;
-    int waterEntries = 0;
-    int bodiesAfloat = 0;
-    int buoyantBodies = 0;
-    int slideSplashes = 0;
-    // The sample levels (see SampleReport); empty elsewhere.
-    std::vector<VehicleRace> races;
-    std::vector<std::string> showcaseStates;
-};
+class Console;
 
 class Session {
 public:
-    explicit Session(const Options& o);
+    static constexpr double kFrameTime = 1.0 / 60;
+    static constexpr double kDefaultSeconds = 10;
+
+    // `console`, when given, hears the progress and the notes meant for the player.
+    explicit Session(const Options& o, Console* console = nullptr);
     ~Session();
-    // Loads the level; false when it could not be built (already logged).
+
+    // Reads the autopilot, loads the level; false when the run cannot start (see error()).
     bool start();
-    // Runs the requested frames (or seconds); `progress` gets a line now and then.
-    Summary run(std::ostream* progress = nullptr);
+    // Runs the requested frames (or seconds), writes the screenshots and the recording.
+    Summary run();
+
+    // Why the run failed, one sentence a line; empty while all is well.
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
+    int exitCode() const { return error_.empty() ? kExitOk : exitCode_; }
+
     pf::World& world() { return world_; }
     const RunReport& report() const { return report_; }
+    const Options& options() const { return options_; }
 
 private:
     Summary summarise();
-
-    void loadContent();
+    void fail(const std::string& why, int code = kExitFailed);
+    std::string levelFile(const std::string& level) const;
+    long plannedFrames(bool untilQuit) const;
+    void writeRecording(long frames, const std::string& state);
 
     Options options_;
+    Console* console_;
     pf::World world_;
     std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<Recorder> recorder_;
+    std::optional<long> recordedFrames_;
+    std::string recordedState_;  // a replay's recording ended so; checked when it ran as recorded
     long frames_ = 0;
     RunReport report_;
     SampleReport samples_;
+    std::string error_;
+    int exitCode_ = kExitFailed;
 };
-
-void printSummary(std::ostream& out, const Summary& s);
 
 // The content every level needs, from the world's content root: water textures and assets,
 // the material library, text assets, sounds and the templates.

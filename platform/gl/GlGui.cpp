@@ -60,10 +60,20 @@ ImagePlacement placeImage(const Rect& r, float iw, float ih, ScaleMode mode) {
 namespace {
 
 constexpr float kFontPixels = 16;
+// Large text (titles) draws from a second atlas baked at this size, so it stays sharp.
+constexpr float kLargeFontPixels = 44;
 
 ImU32 toU32(Color c) {
     auto k = [](float v) { return std::clamp(std::isfinite(v) ? v : 0.f, 0.f, 1.f); };
     return ImGui::ColorConvertFloat4ToU32(ImVec4(k(c.r), k(c.g), k(c.b), k(c.a)));
+}
+
+// Where text sits in its rectangle (fractions of the free space): the style's anchor, or the
+// kind's own placement.
+Vec2 anchorOf(const GuiCommand& c, Vec2 kindDefault) {
+    if (!c.aligned) return kindDefault;
+    const int a = int(c.alignment);
+    return {float(a % 3) * 0.5f, float(a / 3) * 0.5f};
 }
 
 ImTextureID texId(unsigned gl) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl)); }
@@ -73,6 +83,7 @@ ImTextureID texId(unsigned gl) { return reinterpret_cast<ImTextureID>(static_cas
 struct GlGui::Impl {
     ImGuiContext* context = nullptr;
     ImFont* font = nullptr;
+    ImFont* largeFont = nullptr;
     GLuint fontTexture = 0, program = 0, vao = 0, vbo = 0, ibo = 0;
     GLint projection = -1, tex = -1;
 
@@ -86,13 +97,15 @@ struct GlGui::Impl {
     }
 
     // The label text inside a rect: anchor fraction a.x / a.y of the free space, clipped to it.
-    void text(ImDrawList* dl, const Rect& r, const std::string& s, Vec2 a, Color c, float pad) {
+    void text(ImDrawList* dl, const Rect& r, const std::string& s, Vec2 a, Color c, float pad, float pixels = 0) {
         if (s.empty()) return;
-        ImVec2 size = font->CalcTextSizeA(kFontPixels, FLT_MAX, 0, s.c_str());
+        if (!(pixels > 0)) pixels = kFontPixels;
+        ImFont* f = pixels > 24 && largeFont ? largeFont : font;
+        ImVec2 size = f->CalcTextSizeA(pixels, FLT_MAX, 0, s.c_str());
         float x = r.x + pad + (r.width - 2 * pad - size.x) * a.x;
         float y = r.y + pad + (r.height - 2 * pad - size.y) * a.y;
         ImVec4 clip(r.x, r.y, r.x + r.width, r.y + r.height);
-        dl->AddText(font, kFontPixels, ImVec2(std::floor(x), std::floor(y)), toU32(c), s.c_str(), nullptr, 0, &clip);
+        dl->AddText(f, pixels, ImVec2(std::floor(x), std::floor(y)), toU32(c), s.c_str(), nullptr, 0, &clip);
     }
 
     void image(ImDrawList* dl, Draw2D& d, const TexturePtr& t, const Rect& r, ScaleMode mode, Color tint) {
@@ -119,6 +132,8 @@ GlGui::GlGui(Draw2D& draw) : impl_(std::make_unique<Impl>()), draw_(draw) {
     if (!I.font) {
         log::error("GUI: cannot load the font \"" + path + "\"; the built-in one stands in");
         I.font = io.Fonts->AddFontDefault();
+    } else {
+        I.largeFont = io.Fonts->AddFontFromFileTTF(path.c_str(), kLargeFontPixels);
     }
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
@@ -192,7 +207,7 @@ int GlGui::draw(const World& world, int width, int height) {
                 else
                     dl->AddRectFilled(a, b, toU32(boxFill * bg), 3);
                 dl->AddRect(a, b, toU32(edge * bg), 3);
-                I.text(dl, r, c.text, {0.5f, 0}, fg, 3);
+                I.text(dl, r, c.text, anchorOf(c, {0.5f, 0}), fg, 3, float(c.fontSize));
                 break;
             case GuiCommandKind::Button:
                 if (c.texture && c.text.empty()) {
@@ -204,7 +219,7 @@ int GlGui::draw(const World& world, int width, int height) {
                     dl->AddRectFilled(a, b, toU32(buttonFill * bg), 3);
                 }
                 dl->AddRect(a, b, toU32(edge * bg), 3);
-                I.text(dl, r, c.text, {0.5f, 0.5f}, fg, 3);
+                I.text(dl, r, c.text, anchorOf(c, {0.5f, 0.5f}), fg, 3, float(c.fontSize));
                 break;
             case GuiCommandKind::Toggle: {
                 float s = std::min(14.f, r.height);
@@ -216,12 +231,12 @@ int GlGui::draw(const World& world, int width, int height) {
                                      {ca.x + s * 0.82f, ca.y + s * 0.25f}};
                     dl->AddPolyline(pts, 3, toU32(fg), ImDrawFlags_None, std::max(1.5f, s * 0.14f));
                 }
-                I.text(dl, {r.x + s + 4, r.y, r.width - s - 4, r.height}, c.text, {0, 0.5f}, fg, 0);
+                I.text(dl, {r.x + s + 4, r.y, r.width - s - 4, r.height}, c.text, {0, 0.5f}, fg, 0, float(c.fontSize));
                 break;
             }
             case GuiCommandKind::Label:
                 if (c.texture) I.image(dl, draw_, c.texture, r, ScaleMode::ScaleToFit, fg);
-                I.text(dl, r, c.text, {0, 0}, fg, 0);
+                I.text(dl, r, c.text, anchorOf(c, {0, 0}), fg, 0, float(c.fontSize));
                 break;
             case GuiCommandKind::Texture: {
                 Color tint = c.color * fade;

@@ -980,7 +980,11 @@ void GlRenderer::render(World& world) {
             glUniform4f(I.program.color, ms.color.r, ms.color.g, ms.color.b, ms.color.a);
             glUniform4f(I.program.uvTransform, ms.uvTransform.x, ms.uvTransform.y, ms.uvTransform.z, ms.uvTransform.w);
             glUniform1i(I.program.lit, ms.kind == ProgramKind::Lit ? 1 : 0);
-            glUniform1i(I.program.vertexColor, mr ? 0 : 1);
+            // Meshes tint by their vertex colours when they carry one per vertex (batched screen
+            // widgets, trails); particles always do.
+            const MeshPtr itemMesh = mr ? mr->mesh() : nullptr;
+            const bool vertexColors = !mr || (itemMesh && itemMesh->colors.size() == itemMesh->vertices.size());
+            glUniform1i(I.program.vertexColor, vertexColors ? 1 : 0);
             glUniform1i(I.program.fogMode, fogMode);
             // Additive quads fade to nothing in fog rather than to the fog colour.
             Color fc = ms.kind == ProgramKind::ParticleAdditive ? Color(0, 0, 0, 0) : fog.color;

@@ -61,7 +61,8 @@ TEST_P(FlowPatrolRoute, WalksTheRouteFrameByFrameAndWrapsToTheFirstWaypoint) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flow, FlowPatrolRoute, ::testing::Values("Petrol", "Petrol2"));
+INSTANTIATE_TEST_SUITE_P(Flow, FlowPatrolRoute, ::testing::Values("Petrol", "Petrol2"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 TEST_F(FlowPatrol, FieldDefaults) {
     for (const char* type : {"Petrol", "Petrol2"}) {

@@ -96,7 +96,7 @@ TEST_F(GameSamples, TheCarLapsTheTrackUnderItsAutopilot) {
     EXPECT_EQ(errors(), std::vector<std::string>{});
     std::ostringstream out;
     game::printSummary(out, s);
-    EXPECT_NE(out.str().find("vehicle:        Car: "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Race:         Car: "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("best lap "), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Rigidbody.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"
+#include "water/UndaraModule.h"
 #include "water/fx_buoyancy.h"
 
 namespace {
@@ -27,6 +28,14 @@ game::Options parkOptions(double seconds) {
     o.seconds = seconds;
     o.autopilot = kAutopilot;
     return o;
+}
+
+// Class-wide state a session leaves behind: every session of this process must start from the
+// same (the buoyancy points' stagger slot, the camera's place above or below the water).
+void resetClassState() {
+    water::fx_buoyancy::staggerOffset = 0;
+    water::UndaraModule::isUnderwater = false;
+    water::UndaraModule::doWaterTransition = false;
 }
 
 size_t errorsLogged() {
@@ -47,8 +56,7 @@ protected:
     void SetUp() override {
         pf::log::clear();
         pf::log::setEcho(false);
-        // Class-wide: every session of this process must start the points from the same slot.
-        water::fx_buoyancy::staggerOffset = 0;
+        resetClassState();
     }
 };
 
@@ -108,9 +116,14 @@ TEST_F(GameWaterpark, AutopilotRunWalksBalancesClimbsSwimsAndTheCratesFloat) {
     EXPECT_EQ(session.world().find("SlideCrate"), nullptr) << "replaced by its splash";
 
     const std::string text = summaryText(s);
-    for (const char* line : {"hero states:", "hero distance:", "water entries:  1", "bodies afloat:  3 of 3",
-                             "slide splashes: 1"})
-        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    for (const char* words : {"Water Park: 20.0 s played, 1200 frames", "slashed with the sword",
+                              "balanced on the balance beam", "climbed the ledge,", "Climbing:     jumped up to the edge",
+                              "pulled up over the top",
+                              "swam in the pool", "into the water once", "Crates:       3 of 3 afloat",
+                              "Slide:        1 crate came down the slide and splashed"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << " in\n" << text;
+    for (const char* jargon : {"motor:", "anim:", "climb:", "physics steps", "bodies at rest", "Undara", "climbObject"})
+        EXPECT_EQ(text.find(jargon), std::string::npos) << jargon << " in\n" << text;
 
     // A crate lifted well clear of the water no longer counts as afloat.
     auto points = session.world().findComponents<water::fx_buoyancy>();
@@ -118,18 +131,34 @@ TEST_F(GameWaterpark, AutopilotRunWalksBalancesClimbsSwimsAndTheCratesFloat) {
     EXPECT_EQ(game::RunReport::bodiesAfloat(session.world()).afloat, 2);
 }
 
+// Everything that moves, as text: every object's place and turn, every body's velocity.
+std::string poses(pf::World& w) {
+    std::ostringstream out;
+    out.precision(9);
+    for (pf::GameObject* o : w.objects()) {
+        const pf::Vec3 p = o->transform().position();
+        const pf::Quat q = o->transform().rotation();
+        out << o->transform().path() << " " << p.x << "," << p.y << "," << p.z << " " << q.w << "," << q.x << "," << q.y
+            << "," << q.z << "\n";
+    }
+    for (auto* b : w.findComponents<pf::Rigidbody>()) {
+        const pf::Vec3 v = b->velocity();
+        out << b->gameObject().transform().path() << " v " << v.x << "," << v.y << "," << v.z << "\n";
+    }
+    return out.str();
+}
+
 TEST_F(GameWaterpark, TheSameScriptGivesTheSameRun) {
     auto once = [] {
-        water::fx_buoyancy::staggerOffset = 0;
+        resetClassState();
         game::Session session(parkOptions(16));
         EXPECT_TRUE(session.start());
         const game::Summary s = session.run();
-        const auto p = session.world().find("Hero")->transform().position();
-        std::ostringstream out;
-        out << summaryText(s) << p.x << "," << p.y << "," << p.z;
-        return out.str();
+        return summaryText(s) + poses(session.world());
     };
-    EXPECT_EQ(once(), once());
+    const std::string first = once(), second = once();
+    EXPECT_GT(first.size(), 2000u);
+    EXPECT_EQ(first, second) << "two runs of one script end with the same summary and the same poses";
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         w->scenes().setContentRoot(std::string(WP_SOURCE_DIR) + "/game");
         wpt::loadGameLibrary(w.world());
-        w->scenes().registerTemplateFolder("templates");
+        wpt::loadGameTemplates(w.world());
         // What the hero's levels switch off: ragdoll bones against the hero's own capsule and
         // against each other.
         w->physics().ignoreLayerCollision(kHeroLayer, kRagdollLayer);
@@ -121,6 +121,13 @@ protected:
     float flatSpeed() const { return pf::magnitude(flatVelocity()); }
     // Lets the hero land after its spawn and settle into standing.
     void settle() { seconds(1.0); }
+    // How far the after-frame work (lean, dive pitch) has turned a bone from the pose the clips
+    // give it this frame, in degrees. Re-poses every bone from the clips, as the next frame would.
+    float turnedFromClips(pf::Transform& bone) {
+        const pf::Quat now = bone.localRotation();
+        clips->sample();
+        return pf::angle(bone.localRotation(), now);
+    }
 };
 
 }  // namespace herotest

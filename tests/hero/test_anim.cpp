@@ -256,22 +256,64 @@ TEST_F(HeroAnimTest, PhysicsSignalsDriveTheRagdollStates) {
     EXPECT_EQ(anim->impactMotion(), "land");
 }
 
-TEST_F(HeroAnimTest, TheLeanFollowsTheVelocityWithoutBuildingUp) {
+TEST_F(HeroAnimTest, TheLeanSitsOnEachFramesPoseWithoutBuildingUp) {
     pf::Transform& root = phys->root()->transform();
-    const pf::Quat rest = root.localRotation();
     slide({2.83f, 0, 2.83f}, 150);  // 4 m/s, 45 degrees to the right of the facing
     EXPECT_GT(anim->twist(), 40.f);
     EXPECT_GT(anim->bank(), 40.f);
-    const pf::Quat a = root.localRotation();
-    slide({2.83f, 0, 2.83f}, 1);
-    const pf::Quat b = root.localRotation();
-    EXPECT_LT(pf::angle(a, b), 0.05f) << "the same lean each frame, not a growing one";
     // 45 degrees of twist about the up axis and 45 x 0.3 of bank about the forward axis.
-    EXPECT_GT(pf::angle(rest, b), 44.f);
-    EXPECT_LT(pf::angle(rest, b), 50.f);
+    const float a = turnedFromClips(root);
+    EXPECT_GT(a, 44.f);
+    EXPECT_LT(a, 50.f);
+    slide({2.83f, 0, 2.83f}, 7);
+    EXPECT_NEAR(turnedFromClips(root), a, 0.1f) << "the same lean on a new pose, not a growing one";
     slide({0, 0, 0}, 1);
     EXPECT_EQ(anim->twist(), 0.f);
-    EXPECT_LT(pf::angle(rest, root.localRotation()), 0.01f) << "standing still leaves no lean behind";
+    EXPECT_LT(turnedFromClips(root), 0.01f) << "standing still leaves no lean behind";
 }
+
+// Switching the lean off mid-stride gives the lean bones back their pose: the clips' pose when
+// the clips carry curves, the rest pose when they do not (nothing else would ever undo it).
+struct LeanSwitch {
+    const char* name;
+    bool* (*flag)(hero::HeroAnim&);
+    bool clipCurves;
+};
+
+class HeroLeanSwitch : public herotest::HeroYard, public ::testing::WithParamInterface<LeanSwitch> {};
+
+TEST_P(HeroLeanSwitch, SwitchingTheLeanOffMidStrideLeavesNoBoneTwisted) {
+    if (!GetParam().clipCurves) w->scenes().registerTemplateFolder("templates");  // the plain template
+    spawnHero();
+    settle();
+    std::vector<pf::Transform*> bones;
+    for (pf::GameObject* b : {anim->rootBone.get(), anim->spine.get(), anim->spine2.get(), anim->head.get()})
+        bones.push_back(&b->transform());
+    std::vector<pf::Quat> rest;
+    for (pf::Transform* b : bones) rest.push_back(b->localRotation());
+    motor->canMove = false;
+    for (int i = 0; i < 150; ++i) {
+        body->setVelocity({2.83f, body->velocity().y, 2.83f});
+        frames(1);
+    }
+    ASSERT_GT(pf::angle(bones[0]->localRotation(), rest[0]), 20.f) << "leaning mid-stride";
+    *GetParam().flag(*anim) = false;
+    for (int i = 0; i < 3; ++i) {
+        body->setVelocity({2.83f, body->velocity().y, 2.83f});
+        frames(1);
+    }
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const float off = GetParam().clipCurves ? turnedFromClips(*bones[i]) : pf::angle(bones[i]->localRotation(), rest[i]);
+        EXPECT_LT(off, 0.01f) << bones[i]->gameObject().name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeroLean, HeroLeanSwitch,
+    ::testing::Values(LeanSwitch{"ProceduralMotionsOffWithCurves", [](hero::HeroAnim& a) { return &a.useProceduralMotions; }, true},
+                      LeanSwitch{"MotionsOffWithCurves", [](hero::HeroAnim& a) { return &a.useMotions; }, true},
+                      LeanSwitch{"ProceduralMotionsOffWithoutCurves", [](hero::HeroAnim& a) { return &a.useProceduralMotions; }, false},
+                      LeanSwitch{"MotionsOffWithoutCurves", [](hero::HeroAnim& a) { return &a.useMotions; }, false}),
+    [](const ::testing::TestParamInfo<LeanSwitch>& i) { return std::string(i.param.name); });
 
 }  // namespace

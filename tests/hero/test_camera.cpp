@@ -51,6 +51,36 @@ TEST_F(HeroCameraTest, AWallBetweenHeroAndCameraPullsItInAtOnceAndItEasesBack) {
     EXPECT_NEAR(camera->currentDistance(), 3.f, 0.01f);
 }
 
+// With keepHeroInView a camera pulled in before a wall rises and looks down so the whole hero
+// stays in the frame; once the wall is gone it settles back to the player's pitch.
+TEST_F(HeroCameraTest, PulledInBeforeAWallTheCameraStillShowsTheHeroHeadToFeet) {
+    camera->keepHeroInView = true;
+    cam().fieldOfView = 70;
+    auto inFrame = [&](Vec3 p) {
+        const Vec3 v = cam().worldToViewportPoint(p);
+        return v.z > 0 && v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1;
+    };
+    const Vec3 feet = heroObj->transform().position(), head = feet + Vec3{0, 1.9f, 0};
+    frames(1);
+    EXPECT_TRUE(inFrame(feet) && inFrame(head)) << "three metres away the hero fits as it is";
+    EXPECT_NEAR(camera->framingPitch(), camera->pitch(), 1e-3f);
+
+    for (float z : {-1.5f, -1.0f}) {
+        pf::GameObject* wall = box("Wall", {0, 2, z}, {4, 4, 0.2f});
+        frames(1);
+        EXPECT_LT(camera->currentDistance(), 1.6f) << "pulled in before the wall at " << z;
+        EXPECT_GT(camT().position().z, z + 0.1f) << "in front of the wall at " << z;
+        EXPECT_GT(camera->framingPitch(), camera->pitch() + 10) << "looking down on the hero";
+        EXPECT_TRUE(inFrame(feet)) << "feet with the wall at " << z;
+        EXPECT_TRUE(inFrame(head)) << "head with the wall at " << z;
+        w->destroy(wall);
+        frames(1);
+    }
+    seconds(4);
+    EXPECT_NEAR(camera->currentDistance(), 3.f, 0.01f);
+    EXPECT_NEAR(camera->framingPitch(), camera->pitch(), 0.1f) << "back to the player's pitch";
+}
+
 TEST_F(HeroCameraTest, WheelZoomIsProportionalAndStaysWithinLimits) {
     in().scroll(0.05f);
     frames(1);

@@ -1,6 +1,7 @@
 // Climbing: which object names start which climbing state, the hanging spot, shimmying and the
 // ends of an edge, corners, the timed decisions on the climb key, pull-ups, wall climbing, gap
 // jumps, and leaving a climb exactly once (also when a ragdoll cuts a decision short).
+#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -135,7 +136,10 @@ const NameCase kNameCases[] = {
     {"climbWall", true, "WallClimb", ClimbState::WallClimb, ClimbState::WallClimb},
     {"climbArea", true, "PreShort", ClimbState::PreShort, ClimbState::WallClimb},
 };
-INSTANTIATE_TEST_SUITE_P(HeroClimbNames, HeroClimbNames, ::testing::ValuesIn(kNameCases));
+INSTANTIATE_TEST_SUITE_P(HeroClimbNames, HeroClimbNames, ::testing::ValuesIn(kNameCases),
+                         [](const ::testing::TestParamInfo<NameCase>& i) {
+                             return std::string(i.param.name) + (i.param.inAir ? "FromTheAir" : "FromTheGround");
+                         });
 
 TEST_F(HeroClimbYard, TopNamesAllowAPullUpAndOverhangNamesHoldBeforeHanging) {
     struct Case {
@@ -598,7 +602,20 @@ TEST_P(HeroClimbRagdoll, ARagdollDuringADecisionLeavesOnceAndTheDecisionNeverCom
 
 INSTANTIATE_TEST_SUITE_P(HeroClimbRagdoll, HeroClimbRagdoll,
                          ::testing::Values("pull-up decision", "short reach", "prepare reach", "overhang hold",
-                                           "wall area from the air"));
+                                           "wall area from the air"),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string name;
+                             bool upper = true;
+                             for (const char* c = i.param.c_str(); *c; ++c) {
+                                 if (!std::isalnum(static_cast<unsigned char>(*c))) {
+                                     upper = true;
+                                     continue;
+                                 }
+                                 name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+                                 upper = false;
+                             }
+                             return name;
+                         });
 
 TEST_F(HeroClimbYard, AfterARagdollCutAClimbShortTheHeroCanClimbAgain) {
     climbable("climbObjectTop", {0, kEdgeY, 0.4f}, 4, 0.3f, 3);
@@ -642,7 +659,7 @@ TEST(HeroClimbLevel, TheClimbYardHoldsEveryClimbableNameOnLayerNineAndABeam) {
     pf::World& world = t.world();
     world.scenes().setContentRoot(std::string(WP_SOURCE_DIR) + "/game");
     wpt::loadGameLibrary(world);
-    world.scenes().registerTemplateFolder("templates");
+    wpt::loadGameTemplates(world);
     world.scenes().addLevel("climb_yard", "levels/climb_yard.json");
     world.scenes().loadLevel("climb_yard");
     t.frame();

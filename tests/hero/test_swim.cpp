@@ -174,21 +174,20 @@ TEST_F(HeroSwimTest, TheBodyPitchesTowardsTheViewWithoutPilingUp) {
     spawnSwimming(1.6f);
     pf::GameObject* root = swim->rootBone();
     ASSERT_NE(root, nullptr);
-    const pf::Quat rest = root->transform().localRotation();
     lookDown(30);  // 120 degrees from up: the body aims at 30
     w.frame();
     EXPECT_NEAR(swim->currentAngle(), 30.f * kStep, 1e-4f);
-    EXPECT_NEAR(pf::angle(root->transform().localRotation(), rest), 0.f, 1e-3f) << "no pitch up to 5 degrees";
+    EXPECT_NEAR(turnedFromClips(root->transform()), 0.f, 1e-3f) << "no pitch up to 5 degrees";
 
     seconds(8);
     const float a = swim->currentAngle();
     EXPECT_NEAR(a, 30.f, 0.1f);
-    EXPECT_NEAR(pf::angle(root->transform().localRotation(), rest), a, 0.2f) << "pitched once, not once per frame";
-    // About the hero's right: the root's forward (the hero's at rest) tilts down by the angle.
-    const Vec3 restFwd = heroObj->transform().rotation() * (rest * Vec3{0, 0, 1});
+    // About the hero's right: the root's forward tilts down by the angle from where the clip put it.
     const Vec3 nowFwd = root->transform().rotation() * Vec3{0, 0, 1};
-    EXPECT_NEAR(pf::angle(restFwd, nowFwd), a, 0.2f);
-    EXPECT_LT(nowFwd.y, restFwd.y - 0.3f) << "pitched down, towards the view";
+    EXPECT_NEAR(turnedFromClips(root->transform()), a, 0.2f) << "pitched once, not once per frame";
+    const Vec3 posedFwd = root->transform().rotation() * Vec3{0, 0, 1};
+    EXPECT_NEAR(pf::angle(posedFwd, nowFwd), a, 0.2f);
+    EXPECT_LT(nowFwd.y, posedFwd.y - 0.3f) << "pitched down, towards the view";
 
     lookDown(65);  // beyond 150 the body aims at 140
     seconds(10);

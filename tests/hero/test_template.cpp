@@ -74,10 +74,13 @@ TEST_F(HeroTemplateTest, RagdollBonesAreAnimatedBodiesJoinedToTheirParents) {
     }
     for (const char* n : {"root", "spine", "spine2", "head", "upperArm_L", "lowerArm_R", "upperLeg_L", "lowerLeg_R"})
         EXPECT_TRUE(names.count(n)) << n;
-    // The root bone's axes: the chest forward, the right down to the feet.
-    pf::Transform& r = phys->root()->transform();
-    EXPECT_TRUE(pf::approx(r.forward(), heroObj->transform().forward(), 1e-4f));
-    EXPECT_TRUE(pf::approx(r.right(), -heroObj->transform().up(), 1e-4f));
+    // The root bone's axes at rest: the chest forward, the right down to the feet.
+    pf::GameObject* proto = w->scenes().templatePrototype("Hero");
+    ASSERT_NE(proto, nullptr);
+    pf::Transform* r = proto->transform().find("root");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(pf::approx(r->forward(), proto->transform().forward(), 1e-4f));
+    EXPECT_TRUE(pf::approx(r->right(), -proto->transform().up(), 1e-4f));
 }
 
 TEST_F(HeroTemplateTest, AFallenRagdollStaysInOnePiece) {

@@ -126,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsForceModeTest,
                          ::testing::Values(ModeCase{ForceMode::Force, 4.f / 2 * kDt, 1 / 0.2f * kDt},
                                            ModeCase{ForceMode::Acceleration, 4 * kDt, kDt},
                                            ModeCase{ForceMode::Impulse, 2.f, 5.f},
-                                           ModeCase{ForceMode::VelocityChange, 4.f, 1.f}));
+                                           ModeCase{ForceMode::VelocityChange, 4.f, 1.f}),
+                         [](const ::testing::TestParamInfo<ModeCase>& i) {
+                             return std::string(enumNames<ForceMode>[size_t(i.param.mode)]);
+                         });
 
 TEST_F(PhysicsBodyTest, PendingChangesAccumulateAndSurviveSettingVelocity) {
     auto* rb = ball({0, 50, 0})->getComponent<Rigidbody>();

@@ -22,4 +22,9 @@ void loadGameLibrary(pf::World& w) {
     EXPECT_EQ(w.rendering().loadLibrary(lib, "resources/library.json"), 0);
 }
 
+void loadGameTemplates(pf::World& w) {
+    w.scenes().registerTemplateFolder("templates");
+    EXPECT_EQ(w.scenes().registerTemplateFolder(WP_HERO_TEMPLATE_DIR), 1) << "the hero's clips are built";
+}
+
 }  // namespace wpt

@@ -9,6 +9,8 @@ namespace wpt {
 
 // The game's shared materials and shaders (game/resources/library.json), which templates name.
 void loadGameLibrary(pf::World& w);
+// The game's templates from the content root, with the hero's clip curves from the build tree.
+void loadGameTemplates(pf::World& w);
 
 class TestWorld {
 public:

@@ -124,7 +124,20 @@ TEST_P(WaterBuoyancyLift, LiftIsDepthTimesTenTimesStrengthTimesMass) {
 
 INSTANTIATE_TEST_SUITE_P(WaterBuoyancyDepths, WaterBuoyancyLift,
                          ::testing::Values(LiftCase{0.5f, 1, 1}, LiftCase{1, 1, 2}, LiftCase{2.5f, 2, 3},
-                                           LiftCase{0.21f, 1, 1}));
+                                           LiftCase{0.21f, 1, 1}),
+                         [](const ::testing::TestParamInfo<LiftCase>& i) {
+                             // "Depth0_5Strength1Mass1"
+                             auto number = [](float v) {
+                                 std::string s = std::to_string(v);
+                                 s.erase(s.find_last_not_of('0') + 1);
+                                 if (s.back() == '.') s.pop_back();
+                                 for (char& c : s)
+                                     if (c == '.') c = '_';
+                                 return s;
+                             };
+                             return "Depth" + number(i.param.depth) + "Strength" + number(i.param.strength) + "Mass" +
+                                    number(i.param.mass);
+                         });
 
 TEST_F(WaterBuoyancy, OffsetMovesTheTestPointNotTheForcePoint) {
     auto* o = s->w.object("Crate");
