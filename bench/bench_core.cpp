@@ -1,6 +1,7 @@
 // Frame loop, messages by name and weak-handle resolution at scale.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "platform/ClassInfo.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -17,7 +18,6 @@ public:
     void Ping() { ++pings; }
     static void describe(pf::ClassBuilder<Spinner>& c) { c.message("Ping", &Spinner::Ping); }
 };
-PF_COMPONENT(Spinner)
 
 void FrameLoop(benchmark::State& state) {
     pf::log::setEcho(false);
@@ -69,4 +69,7 @@ BENCHMARK(HandleResolve);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    pf::registerClass<Spinner>("Spinner");
+    return wpt::runBenchmarks(argc, argv);
+}

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchMain.h"
+#include "game/src/Classes.h"
 #include "game/src/Session.h"
 #include "platform/Collider.h"
 #include "platform/Log.h"
@@ -75,4 +77,7 @@ BENCHMARK(RenderedFrame1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    game::registerClasses();
+    return wpt::runBenchmarks(argc, argv);
+}

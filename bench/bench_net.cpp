@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "platform/ClassInfo.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
@@ -36,7 +37,6 @@ public:
         }
     }
 };
-PF_COMPONENT(BodyState)
 
 void prepare(pf::World& w, pf::net::LoopbackHub& hub) {
     w.scenes().registerTemplate("Body", pf::Json::parse(R"({"name": "Body", "components": [
@@ -92,4 +92,7 @@ BENCHMARK(BM_ServerWith32StreamingClients)->UseManualTime()->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    pf::registerClass<BodyState>("BodyState");
+    return wpt::runBenchmarks(argc, argv);
+}

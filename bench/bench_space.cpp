@@ -6,9 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/World.h"
+#include "space/Classes.h"
 #include "space/ImprovedTrail.h"
 
 namespace {
@@ -55,4 +57,7 @@ BENCHMARK(BM_ImprovedTrailFleet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    space::registerClasses();
+    return wpt::runBenchmarks(argc, argv);
+}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/Material.h"
@@ -16,6 +17,7 @@
 #include "platform/World.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlRenderer.h"
+#include "ui/Classes.h"
 #include "ui/Classes.h"
 #include "ui/SGScreen.h"
 #include "ui/SGSprite.h"
@@ -138,4 +140,7 @@ BENCHMARK(WidgetDraw50Changing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    ui::registerClasses();
+    return wpt::runBenchmarks(argc, argv);
+}

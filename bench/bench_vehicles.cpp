@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchMain.h"
+#include "game/src/Classes.h"
 #include "game/src/Session.h"
 #include "platform/Log.h"
 #include "platform/Object.h"
@@ -77,4 +79,7 @@ BENCHMARK(CarAndTwentyBotKartsFrame)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    game::registerClasses();
+    return wpt::runBenchmarks(argc, argv);
+}

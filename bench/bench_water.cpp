@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchMain.h"
+#include "game/src/Classes.h"
 #include "game/src/Session.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
@@ -32,9 +34,9 @@
 #include "water/UndaraObject.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
+#include "water/causticsProjector.h"
 #include "water/fx_EffectObject.h"
 #include "water/fx_causticModule.h"
-#include "water/causticsProjector.h"
 
 namespace {
 
@@ -50,7 +52,6 @@ public:
     }
     static void describe(pf::ClassBuilder<Swimmer>&) {}
 };
-PF_COMPONENT(Swimmer)
 
 void EffectSystems(benchmark::State& state) {
     pf::log::setEcho(false);
@@ -223,4 +224,8 @@ BENCHMARK(PoolFrame1280x720)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    game::registerClasses();
+    pf::registerClass<Swimmer>("BenchSwimmer");  // flow has a Swimmer of its own
+    return wpt::runBenchmarks(argc, argv);
+}

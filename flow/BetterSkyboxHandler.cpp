@@ -74,6 +74,4 @@ void BetterSkyboxHandler::describe(pf::ClassBuilder<BetterSkyboxHandler>& c) {
     c.field("saveCamFlag", &BetterSkyboxHandler::saveCamFlag);
 }
 
-PF_COMPONENT(BetterSkyboxHandler)
-
 }  // namespace flow

@@ -17,6 +17,4 @@ pf::Routine Box::showLater() {
     pf::log::info("ads show");
 }
 
-PF_COMPONENT(Box)
-
 }  // namespace flow

@@ -46,6 +46,4 @@ void BumpTextureTileAnimation::describe(pf::ClassBuilder<BumpTextureTileAnimatio
     c.field("initTiling", &BumpTextureTileAnimation::initTiling);
 }
 
-PF_COMPONENT(BumpTextureTileAnimation)
-
 }  // namespace flow

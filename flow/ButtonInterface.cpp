@@ -134,6 +134,4 @@ void ButtonInterface::describe(pf::ClassBuilder<ButtonInterface>& c) {
     c.field("disableOtherClicks", &ButtonInterface::disableOtherClicks);
 }
 
-PF_COMPONENT(ButtonInterface)
-
 }  // namespace flow

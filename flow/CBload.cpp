@@ -11,6 +11,4 @@ void CBload::start() {
     ads.showInterstitial();
 }
 
-PF_COMPONENT(CBload)
-
 }  // namespace flow

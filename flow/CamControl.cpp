@@ -70,6 +70,4 @@ void CamControl::describe(pf::ClassBuilder<CamControl>& c) {
     c.field("disableOtherClicks", &CamControl::disableOtherClicks);
 }
 
-PF_COMPONENT(CamControl)
-
 }  // namespace flow

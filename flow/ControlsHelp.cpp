@@ -72,6 +72,4 @@ void ControlsHelp::describe(pf::ClassBuilder<ControlsHelp>& c) {
     c.message("Toggle", &ControlsHelp::Toggle);
 }
 
-PF_COMPONENT(ControlsHelp)
-
 }  // namespace flow

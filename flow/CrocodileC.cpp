@@ -28,6 +28,4 @@ void CrocodileC::describe(pf::ClassBuilder<CrocodileC>& c) {
     c.field("entp", &CrocodileC::entp);
 }
 
-PF_COMPONENT(CrocodileC)
-
 }  // namespace flow

@@ -35,6 +35,4 @@ void EnemyAI::describe(pf::ClassBuilder<EnemyAI>& c) {
     c.field("Idle", &EnemyAI::Idle);
 }
 
-PF_COMPONENT(EnemyAI)
-
 }  // namespace flow

@@ -19,6 +19,4 @@ pf::Routine ExitGame::quitLater() {
 
 void ExitGame::describe(pf::ClassBuilder<ExitGame>& c) { c.message("ExitG", &ExitGame::ExitG); }
 
-PF_COMPONENT(ExitGame)
-
 }  // namespace flow

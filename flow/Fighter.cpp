@@ -10,6 +10,4 @@ void Fighter::update() {
     if (world().input().getKey(pf::Key::L)) playClip(clipPlayerOf(*this), attack);
 }
 
-PF_COMPONENT(Fighter)
-
 }  // namespace flow

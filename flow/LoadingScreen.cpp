@@ -50,6 +50,4 @@ void LoadingScreen::describe(pf::ClassBuilder<LoadingScreen>& c) {
     c.field("tip", &LoadingScreen::tip);
 }
 
-PF_COMPONENT(LoadingScreen)
-
 }  // namespace flow

@@ -24,6 +24,4 @@ void MainMenu::describe(pf::ClassBuilder<MainMenu>& c) {
     c.message("QuitGame", &MainMenu::QuitGame);
 }
 
-PF_COMPONENT(MainMenu)
-
 }  // namespace flow

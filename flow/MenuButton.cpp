@@ -53,6 +53,4 @@ void MenuButton::describe(pf::ClassBuilder<MenuButton>& c) {
     c.field("cancel", &MenuButton::cancel);
 }
 
-PF_COMPONENT(MenuButton)
-
 }  // namespace flow

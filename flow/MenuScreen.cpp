@@ -109,6 +109,4 @@ void MenuScreen::describe(pf::ClassBuilder<MenuScreen>& c) {
     c.field("hint", &MenuScreen::hint);
 }
 
-PF_COMPONENT(MenuScreen)
-
 }  // namespace flow

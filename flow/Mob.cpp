@@ -8,6 +8,4 @@ void Mob::inRange() { crossFadeClip(clipPlayerOf(*this), Attack_01); }
 
 void Mob::describe(pf::ClassBuilder<Mob>& c) { c.field("Attack_01", &Mob::Attack_01); }
 
-PF_COMPONENT_BASE(Mob, sharpanimation)
-
 }  // namespace flow

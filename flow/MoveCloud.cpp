@@ -21,6 +21,4 @@ void MoveCloud::describe(pf::ClassBuilder<MoveCloud>& c) {
     c.field("random", &MoveCloud::random);
 }
 
-PF_COMPONENT(MoveCloud)
-
 }  // namespace flow

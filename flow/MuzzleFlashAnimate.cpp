@@ -14,6 +14,4 @@ void MuzzleFlashAnimate::update() {
     t.setLocalEulerAngles(e);
 }
 
-PF_COMPONENT(MuzzleFlashAnimate)
-
 }  // namespace flow

@@ -41,6 +41,4 @@ void Petrol::describe(pf::ClassBuilder<Petrol>& c) {
     c.field("currentPoint", &Petrol::currentPoint);
 }
 
-PF_COMPONENT(Petrol)
-
 }  // namespace flow

@@ -15,6 +15,4 @@ void ReloadLvl::update() {
         world().scenes().loadLevel(1);
 }
 
-PF_COMPONENT(ReloadLvl)
-
 }  // namespace flow

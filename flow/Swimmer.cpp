@@ -19,6 +19,4 @@ void Swimmer::onTriggerStay(pf::Collider& other) {
     if (other.gameObject().compareTag(kFogTag)) world().rendering().fog.enabled = true;
 }
 
-PF_COMPONENT(Swimmer)
-
 }  // namespace flow

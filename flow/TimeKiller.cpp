@@ -8,6 +8,4 @@ void TimeKiller::onEnable() { world().destroy(&gameObject(), lifeTime); }
 
 void TimeKiller::describe(pf::ClassBuilder<TimeKiller>& c) { c.field("lifeTime", &TimeKiller::lifeTime); }
 
-PF_COMPONENT(TimeKiller)
-
 }  // namespace flow

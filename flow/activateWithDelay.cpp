@@ -17,6 +17,4 @@ void activateWithDelay::describe(pf::ClassBuilder<activateWithDelay>& c) {
     c.field("delayTime", &activateWithDelay::delayTime);
 }
 
-PF_COMPONENT(activateWithDelay)
-
 }  // namespace flow

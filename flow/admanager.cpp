@@ -59,6 +59,4 @@ void admanager::describe(pf::ClassBuilder<admanager>& c) {
     c.message("ShowFull", &admanager::ShowFull);
 }
 
-PF_COMPONENT(admanager)
-
 }  // namespace flow

@@ -23,6 +23,4 @@ void autolevel::describe(pf::ClassBuilder<autolevel>& c) {
     c.field("startWait", &autolevel::startWait);
 }
 
-PF_COMPONENT(autolevel)
-
 }  // namespace flow

@@ -23,6 +23,4 @@ void centreg::describe(pf::ClassBuilder<centreg>& c) {
     c.field("elgone", &centreg::elgone);
 }
 
-PF_COMPONENT(centreg)
-
 }  // namespace flow

@@ -38,6 +38,4 @@ void color::describe(pf::ClassBuilder<color>& c) {
     c.field("textureColor", &color::textureColor);
 }
 
-PF_COMPONENT(color)
-
 }  // namespace flow

@@ -11,6 +11,4 @@ void ddd::onTriggerStay(pf::Collider& other) {
 
 void ddd::describe(pf::ClassBuilder<ddd>&) {}
 
-PF_COMPONENT(ddd)
-
 }  // namespace flow

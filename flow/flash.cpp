@@ -14,6 +14,4 @@ void flash::describe(pf::ClassBuilder<flash>& c) {
     c.field("sink", &flash::sink);
 }
 
-PF_COMPONENT(flash)
-
 }  // namespace flow

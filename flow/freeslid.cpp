@@ -15,6 +15,4 @@ void freeslid::describe(pf::ClassBuilder<freeslid>& c) {
     c.field("explosion", &freeslid::explosion);
 }
 
-PF_COMPONENT(freeslid)
-
 }  // namespace flow

@@ -16,6 +16,4 @@ void jumper::update() {
 
 void jumper::describe(pf::ClassBuilder<jumper>& c) { c.field("anim", &jumper::anim); }
 
-PF_COMPONENT(jumper)
-
 }  // namespace flow

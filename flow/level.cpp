@@ -19,6 +19,4 @@ void level::describe(pf::ClassBuilder<level>& c) {
     c.field("startWait", &level::startWait);
 }
 
-PF_COMPONENT(level)
-
 }  // namespace flow

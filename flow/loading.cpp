@@ -17,6 +17,4 @@ void loading::describe(pf::ClassBuilder<loading>& c) {
     c.message("load", &loading::load);
 }
 
-PF_COMPONENT(loading)
-
 }  // namespace flow

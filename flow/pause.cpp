@@ -56,6 +56,4 @@ void pause::describe(pf::ClassBuilder<pause>& c) {
     c.message("VolumeControl", &pause::VolumeControl);
 }
 
-PF_COMPONENT(pause)
-
 }  // namespace flow

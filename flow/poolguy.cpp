@@ -24,6 +24,4 @@ void poolguy::describe(pf::ClassBuilder<poolguy>& c) {
     c.field("newkid3", &poolguy::newkid3);
 }
 
-PF_COMPONENT(poolguy)
-
 }  // namespace flow

@@ -20,6 +20,4 @@ void poolguy1::describe(pf::ClassBuilder<poolguy1>& c) {
     c.field("guyactive", &poolguy1::guyactive);
 }
 
-PF_COMPONENT(poolguy1)
-
 }  // namespace flow

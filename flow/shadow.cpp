@@ -36,6 +36,4 @@ void shadow::describe(pf::ClassBuilder<shadow>& c) {
     c.field("currentHeight", &shadow::currentHeight);
 }
 
-PF_COMPONENT(shadow)
-
 }  // namespace flow

@@ -27,6 +27,4 @@ void sharpanimation::describe(pf::ClassBuilder<sharpanimation>& c) {
     c.field("player", &sharpanimation::player);
 }
 
-PF_COMPONENT(sharpanimation)
-
 }  // namespace flow

@@ -14,6 +14,4 @@ void sliding::describe(pf::ClassBuilder<sliding>& c) {
     c.field("explosion", &sliding::explosion);
 }
 
-PF_COMPONENT(sliding)
-
 }  // namespace flow

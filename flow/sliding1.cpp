@@ -14,6 +14,4 @@ void sliding1::describe(pf::ClassBuilder<sliding1>& c) {
     c.field("explosion", &sliding1::explosion);
 }
 
-PF_COMPONENT(sliding1)
-
 }  // namespace flow

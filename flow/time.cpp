@@ -7,6 +7,4 @@ namespace flow {
 
 void time::start() { world().setTimeScale(kNormalTimeScale); }
 
-PF_COMPONENT(time)
-
 }  // namespace flow

@@ -35,6 +35,4 @@ void waterC::describe(pf::ClassBuilder<waterC>& c) {
     c.field("waterp", &waterC::waterp);
 }
 
-PF_COMPONENT(waterC)
-
 }  // namespace flow

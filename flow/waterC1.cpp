@@ -20,6 +20,4 @@ void waterC1::describe(pf::ClassBuilder<waterC1>& c) {
     c.field("waterp", &waterC1::waterp);
 }
 
-PF_COMPONENT(waterC1)
-
 }  // namespace flow

@@ -42,6 +42,4 @@ void wpcontrol::describe(pf::ClassBuilder<wpcontrol>& c) {
     c.field("currentweapon", &wpcontrol::currentweapon);
 }
 
-PF_COMPONENT(wpcontrol)
-
 }  // namespace flow

@@ -36,7 +36,6 @@ public:
         c.remote("Point", &FuzzProbe::Point);
     }
 };
-PF_COMPONENT(FuzzProbe)
 
 struct Session {
     pf::net::LoopbackHub hub;
@@ -47,6 +46,7 @@ struct Session {
 
     Session() {
         pf::log::setEcho(false);
+        pf::registerClass<FuzzProbe>("FuzzProbe");
         world.scenes().registerTemplate("Ship", pf::Json::parse(R"({"name": "Ship", "components": [
             {"type": "NetworkView", "observed": "FuzzProbe", "stateSynchronization": "Unreliable"},
             {"type": "FuzzProbe"}]})"));

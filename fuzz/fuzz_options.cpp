@@ -2,6 +2,7 @@
 // line breaks. Whatever comes in, the parser either accepts values inside their documented ranges
 // or refuses with one line naming the problem; it never reads a value it then misuses.
 // Seeds: fuzz/corpus/options. Needs only game/src/Options.cpp.
+// Sources: game/src/Options.cpp
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "game/src/Classes.h"
 #include "game/src/Console.h"
 #include "game/src/Options.h"
 #include "game/src/Session.h"
@@ -16,6 +17,7 @@ void say(game::Console& console, const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    game::registerClasses();
     std::string error;
     auto options = game::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

@@ -1,6 +1,7 @@
 #include "hero/HeroAnim.h"
 
 #include <cmath>
+#include <optional>
 
 #include "hero/HeroClimb.h"
 #include "hero/HeroMotor.h"
@@ -211,43 +212,16 @@ void HeroAnim::DoPhysx(std::string s) {
 }
 
 void HeroAnim::DoClimb(std::string s) {
-    if (s == "None") {
-        climbState = ClimbState::None;
-        isShort = false;
-    } else if (s == "WallClimb") {
-        climbState = ClimbState::WallClimb;
-    } else if (s == "WallJump") {
-        climbState = ClimbState::WallJump;
-    } else if (s == "PreOh") {
-        climbState = ClimbState::PreOh;
-    } else if (s == "Overhang") {
-        climbState = ClimbState::Overhang;
-        isShort = false;
-    } else if (s == "Prepare") {
-        climbState = ClimbState::Prepare;
-    } else if (s == "PreShort") {
-        climbState = ClimbState::PreShort;
-    } else if (s == "Ledge") {
-        climbState = ClimbState::Ledge;
-    } else if (s == "Catch") {
-        climbState = ClimbState::Catch;
-    } else if (s == "Corner") {
-        climbState = ClimbState::Corner;
-    } else if (s == "HangL") {
-        climbState = ClimbState::HangL;
-    } else if (s == "HangR") {
-        climbState = ClimbState::HangR;
-    } else if (s == "Climb") {
-        climbState = ClimbState::Climb;
-        isShort = false;
-    } else if (s == "Short") {
-        climbState = ClimbState::Short;
-        isShort = true;
-    } else if (s == "Edge") {
-        climbState = ClimbState::Edge;
-        climbMotion = false;
-    } else if (s == "Top") {
-        climbState = ClimbState::Top;
+    if (std::optional<ClimbState> c = pf::enumFromName<ClimbState>(s)) {
+        climbState = *c;
+        switch (*c) {
+            case ClimbState::None:
+            case ClimbState::Overhang:
+            case ClimbState::Climb: isShort = false; break;
+            case ClimbState::Short: isShort = true; break;
+            case ClimbState::Edge: climbMotion = false; break;
+            default: break;
+        }
     }
     mainState = MainState::Climbing;
 }
@@ -681,7 +655,5 @@ void HeroAnim::describe(pf::ClassBuilder<HeroAnim>& c) {
         .message("DoLand", &HeroAnim::DoLand)
         .message("ResetEvade", &HeroAnim::ResetEvade);
 }
-
-PF_COMPONENT(HeroAnim)
 
 }  // namespace hero

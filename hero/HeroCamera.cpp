@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "hero/HeroClimb.h"
 #include "hero/HeroMotor.h"
@@ -68,12 +69,7 @@ void HeroCamera::DoClimb(std::string s) {
         if (camState == CameraState::FirstPerson || camState == CameraState::Orbit) camState = CameraState::ThirdPerson;
         return;
     }
-    if (lastState == "FirstPerson")
-        camState = CameraState::FirstPerson;
-    else if (lastState == "ThirdPerson")
-        camState = CameraState::ThirdPerson;
-    else if (lastState == "Orbit")
-        camState = CameraState::Orbit;
+    if (std::optional<CameraState> back = pf::enumFromName<CameraState>(lastState)) camState = *back;
 }
 
 float HeroCamera::ClampAngle(float angle, float min, float max) {
@@ -243,7 +239,5 @@ void HeroCamera::describe(pf::ClassBuilder<HeroCamera>& c) {
         .field("keepHeroInView", &HeroCamera::keepHeroInView);
     c.message("DoClimb", &HeroCamera::DoClimb);
 }
-
-PF_COMPONENT(HeroCamera)
 
 }  // namespace hero

@@ -238,6 +238,4 @@ void HeroClimb::describe(pf::ClassBuilder<HeroClimb>& c) {
     c.message("ExitClimb", &HeroClimb::ExitClimb);
 }
 
-PF_COMPONENT(HeroClimb)
-
 }  // namespace hero

@@ -37,8 +37,8 @@ public:
     static constexpr const char* kArea = "climbArea";
     static constexpr const char* kGapLedge = "climbLedge";
     // Climbable objects never collide with what lies on this layer.
-    static constexpr int kNoClimbContactLayer = 8;
-    static constexpr int kClimbLayer = 9;
+    static constexpr int kNoClimbContactLayer = pf::layers::kNoClimbContact;
+    static constexpr int kClimbLayer = pf::layers::kClimb;
 
     bool canClimb = true;
     uint32_t climbLayers = pf::LayerMask::bit(kClimbLayer);

@@ -230,6 +230,4 @@ void HeroMotor::describe(pf::ClassBuilder<HeroMotor>& c) {
         .message("DoReset", &HeroMotor::DoReset);
 }
 
-PF_COMPONENT(HeroMotor)
-
 }  // namespace hero

@@ -50,7 +50,7 @@ public:
     static constexpr float groundedDistance = 0.5f;
     static constexpr float inputThreshold = 0.01f;
     // Physics layer that marks balance beams.
-    static constexpr int balanceLayer = 9;
+    static constexpr int balanceLayer = pf::layers::kClimb;
 
     void start() override;
     void update() override;

@@ -233,6 +233,4 @@ void HeroPhysic::describe(pf::ClassBuilder<HeroPhysic>& c) {
         .message("MainRotation", &HeroPhysic::MainRotation);
 }
 
-PF_COMPONENT(HeroPhysic)
-
 }  // namespace hero

@@ -278,6 +278,4 @@ void HeroSwim::describe(pf::ClassBuilder<HeroSwim>& c) {
     c.executionRank(1);
 }
 
-PF_COMPONENT(HeroSwim)
-
 }  // namespace hero

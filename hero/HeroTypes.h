@@ -2,14 +2,10 @@
 // What the hero's components share: the state enumerations (their numbers are stored as
 // integers, so they never change) and the typed signals the components talk through.
 #include <array>
-#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/ClassInfo.h"
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/Signal.h"
 
 namespace hero {
 
@@ -53,72 +49,19 @@ namespace camera {
 enum class CameraState : int32_t { FirstPerson = 0, ThirdPerson = 1, Orbit = 2 };
 }  // namespace camera
 
-// ---- signals ---------------------------------------------------------------------------------
+// ---- signals (platform/Signal.h) ------------------------------------------------------------
 
-// A multicast callback list. Subscribers are called once each, in subscription order, on the
-// raiser's thread; a subscriber whose component has been destroyed is skipped. Callbacks added
-// while the signal is being raised are first called on the next raise.
-template <class... Args>
-class Signal {
-public:
-    using Fn = std::function<void(Args...)>;
-
-    // A callback tied to a component: it stops being called once the component is gone.
-    void subscribe(pf::Component* owner, Fn fn) {
-        subs_.push_back({pf::Ref<pf::Component>(owner), owner != nullptr, std::move(fn)});
-    }
-    template <class C>
-    void subscribe(C* owner, void (C::*op)(Args...)) {
-        subscribe(owner, Fn([owner, op](Args... a) { (owner->*op)(a...); }));
-    }
-    // A free callback (tests, tools).
-    void subscribe(Fn fn) { subs_.push_back({{}, false, std::move(fn)}); }
-
-    void unsubscribe(const pf::Component* owner) {
-        std::erase_if(subs_, [owner](const Sub& s) { return s.owned && s.owner.get() == owner; });
-    }
-    void clear() { subs_.clear(); }
-
-    // Live subscribers.
-    size_t count() const {
-        size_t n = 0;
-        for (auto& s : subs_)
-            if (alive(s)) ++n;
-        return n;
-    }
-    bool empty() const { return count() == 0; }
-
-    void raise(Args... args) const {
-        const size_t n = subs_.size();
-        for (size_t i = 0; i < n && i < subs_.size(); ++i) {
-            if (!alive(subs_[i])) continue;
-            Fn fn = subs_[i].fn;  // a subscriber may change the list
-            fn(args...);
-        }
-    }
-    void operator()(Args... args) const { raise(args...); }
-
-private:
-    struct Sub {
-        pf::Ref<pf::Component> owner;
-        bool owned = false;
-        Fn fn;
-    };
-    static bool alive(const Sub& s) { return !s.owned || bool(s.owner); }
-    std::vector<Sub> subs_;
-};
-
-using JumpDelegate = Signal<>;
-using BalanceDelegate = Signal<bool>;
-using CombatDelegate = Signal<>;
-using EvadeDelegate = Signal<std::string>;
-using SneakDelegate = Signal<bool>;
-using PhysDelegate = Signal<std::string>;
-using ClimbDelegate = Signal<std::string>;
-using SwimDelegate = Signal<>;
-using MotionSendSpeedDelegate = Signal<float>;
-using EvadeSwitchDelegate = Signal<bool>;
-using MeleeDelegate = Signal<std::string>;
+using JumpDelegate = pf::Signal<>;
+using BalanceDelegate = pf::Signal<bool>;
+using CombatDelegate = pf::Signal<>;
+using EvadeDelegate = pf::Signal<std::string>;
+using SneakDelegate = pf::Signal<bool>;
+using PhysDelegate = pf::Signal<std::string>;
+using ClimbDelegate = pf::Signal<std::string>;
+using SwimDelegate = pf::Signal<>;
+using MotionSendSpeedDelegate = pf::Signal<float>;
+using EvadeSwitchDelegate = pf::Signal<bool>;
+using MeleeDelegate = pf::Signal<std::string>;
 
 }  // namespace hero
 

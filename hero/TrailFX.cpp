@@ -127,6 +127,4 @@ void TrailFX::describe(pf::ClassBuilder<TrailFX>& c) {
     c.message("DoAtkState", &TrailFX::DoAtkState);
 }
 
-PF_COMPONENT(TrailFX)
-
 }  // namespace hero

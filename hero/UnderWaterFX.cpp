@@ -83,7 +83,4 @@ pf::Routine UnderWaterFX::Switch() {
 
 void UnderWaterFX::describe(pf::ClassBuilder<UnderWaterFX>&) {}
 
-PF_COMPONENT(UnderWaterFX)
-PF_COMPONENT(UnderWaterCamera)
-
 }  // namespace hero

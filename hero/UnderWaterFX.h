@@ -10,6 +10,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/Layers.h"
 #include "platform/Ref.h"
 
 namespace pf {
@@ -24,7 +25,7 @@ namespace hero {
 class UnderWaterFX : public pf::Component {
 public:
     // Physics layer of the water colliders.
-    static constexpr int waterLayer = 4;
+    static constexpr int waterLayer = pf::layers::kWater;
     static constexpr float sphereRadius = 0.2f;
 
     // Taken from this object at start-up.

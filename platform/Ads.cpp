@@ -1,6 +1,7 @@
 #include "platform/Ads.h"
 
 #include "platform/Files.h"
+#include "platform/JsonFile.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "platform/Settings.h"
@@ -174,26 +175,26 @@ AdConfig Ads::configuredIds() const {
 std::optional<AdConfig> Ads::readConfigFile(const std::filesystem::path& file) {
     auto text = readText(file.string());
     if (!text) return std::nullopt;
-    try {
-        Json j = Json::parse(*text);
-        if (!j.is_object()) {
-            log::error("ads: " + file.string() + ": expected an object with \"bannerId\" and \"fullId\"");
-            return std::nullopt;
-        }
-        AdConfig c;
-        for (auto [key, out] : {std::pair{"bannerId", &c.bannerId}, std::pair{"fullId", &c.fullId}}) {
-            if (!j.contains(key)) continue;
-            if (!j[key].is_string()) {
-                log::error("ads: " + file.string() + ": \"" + key + "\" must be a string");
-                return std::nullopt;
-            }
-            *out = j[key].get<std::string>();
-        }
-        return c;
-    } catch (const Json::exception& e) {
-        log::error("ads: " + file.string() + " is not valid JSON: " + e.what());
+    Json j;
+    std::string error;
+    if (!parseJson(*text, file.string(), j, error)) {
+        log::error("ads: " + error);
         return std::nullopt;
     }
+    if (!j.is_object()) {
+        log::error("ads: " + file.string() + ": expected an object with \"bannerId\" and \"fullId\"");
+        return std::nullopt;
+    }
+    AdConfig c;
+    for (auto [key, out] : {std::pair{"bannerId", &c.bannerId}, std::pair{"fullId", &c.fullId}}) {
+        if (!j.contains(key)) continue;
+        if (!j[key].is_string()) {
+            log::error("ads: " + file.string() + ": \"" + key + "\" must be a string");
+            return std::nullopt;
+        }
+        *out = j[key].get<std::string>();
+    }
+    return c;
 }
 
 Ads& ads(World& w) {

@@ -322,6 +322,4 @@ void Animator::evaluate(float dt) {
     }
 }
 
-PF_COMPONENT(Animator)
-
 }  // namespace pf

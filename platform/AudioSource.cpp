@@ -139,7 +139,4 @@ void AudioSource::advance(float dt) {
 void AudioListener::awake() { world().audio().add(this); }
 void AudioListener::describe(ClassBuilder<AudioListener>&) {}
 
-PF_COMPONENT(AudioSource)
-PF_COMPONENT(AudioListener)
-
 }  // namespace pf

@@ -195,6 +195,5 @@ void Camera::describe(ClassBuilder<Camera>& c) {
     c.field("useOcclusionCulling", &Camera::useOcclusionCulling);
     c.field("hdr", &Camera::hdr);
 }
-PF_COMPONENT(Camera)
 
 }  // namespace pf

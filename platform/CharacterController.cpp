@@ -204,6 +204,4 @@ void CharacterController::describe(ClassBuilder<CharacterController>& c) {
     c.field("minMoveDistance", &CharacterController::minMoveDistance);
 }
 
-PF_COMPONENT_BASE(CharacterController, Collider)
-
 }  // namespace pf

@@ -1,8 +1,11 @@
 #include "platform/ClassInfo.h"
 
+#include <cmath>
+#include <cstdio>
 #include <typeindex>
 #include <unordered_map>
 
+#include "platform/DataLimits.h"
 #include "platform/Log.h"
 
 namespace pf {
@@ -12,7 +15,6 @@ struct Registry {
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName;
     std::unordered_map<std::type_index, ClassInfo*> byType;
 };
-// Function-local so registration from static initialisers in any unit is safe.
 Registry& registry() {
     static Registry r;
     return r;
@@ -75,6 +77,13 @@ ClassInfo& add(std::string name, const std::type_info& type) {
     auto& r = registry();
     auto& slot = r.byName[name];
     if (!slot) slot = std::make_unique<ClassInfo>();
+    // A name taken over by another type: the earlier type is unregistered rather than left
+    // pointing at a description (and a create()) that is no longer its own.
+    std::erase_if(r.byType, [&](const auto& e) {
+        if (e.second != slot.get() || e.first == std::type_index(type)) return false;
+        log::error("class \"" + name + "\" is registered again for another type; the first one is no longer registered");
+        return true;
+    });
     *slot = ClassInfo{};
     slot->name = std::move(name);
     r.byType[std::type_index(type)] = slot.get();
@@ -118,14 +127,23 @@ std::string jsonKind(const Json& j) {
     }
 }
 
+double checkedNumber(double d) {
+    if (!std::isfinite(d)) throw FieldError("number is not finite");
+    if (std::abs(d) > kMaxDataMagnitude) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", d);
+        throw FieldError(std::string("number ") + text + " is out of range (at most " + std::to_string(int64_t(kMaxDataMagnitude)) +
+                         " either way)");
+    }
+    return d;
+}
+
 void readFloats(const Json& j, float* out, size_t n, size_t minN, const char* what) {
     if (!j.is_array() || j.size() < minN || j.size() > n)
         throw FieldError(std::string("expected ") + what + ", got " + jsonKind(j));
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) throw FieldError(std::string("expected ") + what + ", item " + std::to_string(i) + " is not a number");
-        double d = j[i].get<double>();
-        if (!std::isfinite(d)) throw FieldError("number is not finite");
-        out[i] = float(d);
+        out[i] = float(checkedNumber(j[i].get<double>()));
     }
 }
 

@@ -15,8 +15,23 @@
 //           c.message("Stop", &Patrol::Stop);
 //       }
 //   };
-//   PF_COMPONENT(Patrol)            // in the .cpp
-//   PF_COMPONENT_BASE(Sub, Patrol)  // a subclass that extends a registered base
+//
+// Registration: the one way. Each room has <room>/Classes.h declaring <room>::registerClasses()
+// and <room>/Classes.cpp listing every component class of the room, after the rooms it builds
+// on:
+//
+//   void flow::registerClasses() {
+//       pf::registerClasses();                          // the engine's own classes
+//       pf::registerClass<Patrol>("Patrol");
+//       pf::registerClass<Sub>("Sub", "Patrol");         // a subclass that extends a registered base
+//   }
+//
+// The executable, each test program (its main.cpp) and each benchmark call the registerClasses()
+// of the rooms they run before loading anything; every World registers the engine's own when it
+// is made. Calling it again changes nothing. A class a test defines for itself is registered by
+// that test (pf::registerClass in its fixture). Nothing registers itself from a static
+// initialiser (the link drops a library nobody calls into): PF_COMPONENT stops the build, and a
+// class with describe() missing from its room's list fails tests_layout.
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +45,7 @@
 
 #include "platform/Component.h"
 #include "platform/Curve.h"
+#include "platform/EnumNames.h"
 #include "platform/Message.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
@@ -62,6 +78,8 @@ enum Phase : uint32_t {
     PhaseGUI = 1u << 3,
 };
 
+class CloneContext;
+
 // What a field is for, so tools and the network can tell: configuration a level designer
 // sets, run-time state, and state that peers keep in step. Flags combine.
 enum FieldUsage : uint32_t {
@@ -76,6 +94,8 @@ struct FieldInfo {
     std::string type;  // readable type name ("float", "Vec3", "Ref<GameObject>", ...)
     std::function<void(Component&, const Json&, ReadContext&)> read;
     std::function<Json(const Component&)> write;
+    // From an original component to its clone (platform/detail/FieldClone.h).
+    std::function<void(Component& to, const Component& from, CloneContext&)> copy;
     Json defaultValue;
 };
 
@@ -108,17 +128,13 @@ const ClassInfo& unregistered();
 std::vector<const ClassInfo*> all();
 }  // namespace classes
 
-// ---- enumerations by name ----------------------------------------------------------
-// Specialise to let scene files name enum values: template<> inline constexpr
-// std::array pf::enumNames<MyEnum> = {"A", "B"}; (index = underlying value)
-template <class E>
-inline constexpr std::array<const char*, 0> enumNames{};
-
 // ---- field codecs --------------------------------------------------------------------
 template <class T, class = void>
 struct FieldCodec;
 
 std::string jsonKind(const Json& j);
+// A number from a data file, refused (FieldError) when not finite or beyond kMaxDataMagnitude.
+double checkedNumber(double d);
 
 #define PF_EXPECT(cond, what) \
     do {                      \
@@ -139,7 +155,10 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr const char* name = "int";
     static void read(T& v, const Json& j, ReadContext&) {
-        PF_EXPECT(j.is_number_integer() || (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>()))),
+        // A whole float is taken too, when it fits (a cast of one that does not is undefined).
+        PF_EXPECT(j.is_number_integer() ||
+                      (j.is_number_float() && std::abs(j.get<double>()) < 9.2e18 &&
+                       j.get<double>() == double(int64_t(j.get<double>()))),
                   "an integer");
         int64_t x = j.is_number_integer() ? j.get<int64_t>() : int64_t(j.get<double>());
         if (x < int64_t(std::numeric_limits<T>::min()) || x > int64_t(std::numeric_limits<T>::max()))
@@ -154,8 +173,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr const char* name = "float";
     static void read(T& v, const Json& j, ReadContext&) {
         PF_EXPECT(j.is_number(), "a number");
-        v = T(j.get<double>());
-        if (!std::isfinite(v)) throw FieldError("number is not finite");
+        v = T(checkedNumber(j.get<double>()));
     }
     static Json write(const T& v) { return v; }
 };
@@ -217,22 +235,22 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void read(E& v, const Json& j, ReadContext&) {
         using U = std::underlying_type_t<E>;
         if (j.is_number_integer()) {
-            v = E(U(j.get<int64_t>()));
+            int64_t x = j.get<int64_t>();
+            if (x < int64_t(std::numeric_limits<U>::min()) || uint64_t(x) > uint64_t(std::numeric_limits<U>::max()))
+                throw FieldError("value " + std::to_string(x) + " out of range");
+            v = E(U(x));
             return;
         }
         PF_EXPECT(j.is_string(), "an enum name or number");
-        const auto& names = enumNames<E>;
-        for (size_t i = 0; i < names.size(); ++i)
-            if (j.get<std::string>() == names[i]) {
-                v = E(U(i));
-                return;
-            }
-        throw FieldError("unknown value \"" + j.get<std::string>() + "\"");
+        const std::string& name = j.get_ref<const std::string&>();
+        std::optional<E> e;
+        if constexpr (enumNames<E>.size() > 0) e = enumFromName<E>(name);
+        if (!e) throw FieldError("unknown value \"" + name + "\"");
+        v = *e;
     }
     static Json write(const E& v) {
-        const auto& names = enumNames<E>;
-        auto i = size_t(v);
-        if (i < names.size()) return names[i];
+        if constexpr (enumNames<E>.size() > 0)
+            if (std::string_view n = enumName(v); !n.empty()) return std::string(n);
         return int64_t(v);
     }
 };
@@ -299,6 +317,10 @@ struct FieldCodec<AnimationCurve> {
 
 #undef PF_EXPECT
 
+}  // namespace pf
+#include "platform/detail/FieldClone.h"
+namespace pf {
+
 // ---- class builder -------------------------------------------------------------------
 template <class T>
 class ClassBuilder {
@@ -316,6 +338,9 @@ public:
             FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
         };
         f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
+        f.copy = [member](Component& to, const Component& from, CloneContext& ctx) {
+            cloneField(static_cast<T&>(to).*member, static_cast<const T&>(from).*member, ctx);
+        };
         if (probe_) f.defaultValue = FieldCodec<M>::write(probe_->*member);
         info_.fields.push_back(std::move(f));
         return *this;
@@ -360,18 +385,22 @@ uint32_t phasesOf() {
     return p;
 }
 
+// Registers T under a name (and the name of its registered base). Registering the same type
+// under the same name again returns the first registration untouched.
 template <class T>
 const ClassInfo& registerClass(std::string name, std::string baseName = {}) {
+    if (const ClassInfo* known = classes::find(typeid(T)); known && known->name == name) return *known;
     ClassInfo& info = classes::add(std::move(name), typeid(T));
     info.baseName = std::move(baseName);
     info.phases = phasesOf<T>();
-    std::unique_ptr<T> probe;
+    // The defaults come from a probe made the way scenes make components.
+    std::unique_ptr<Component> probe;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
         info.create = [] { return std::unique_ptr<Component>(new T()); };
-        probe = std::make_unique<T>();
+        probe = info.create();
     }
     if constexpr (requires(ClassBuilder<T>& b) { T::describe(b); }) {
-        ClassBuilder<T> b(info, probe.get());
+        ClassBuilder<T> b(info, static_cast<const T*>(probe.get()));
         T::describe(b);
     }
     return info;
@@ -379,11 +408,8 @@ const ClassInfo& registerClass(std::string name, std::string baseName = {}) {
 
 }  // namespace pf
 
-#define PF_COMPONENT(T)                                                                        \
-    namespace {                                                                                \
-    [[maybe_unused]] const ::pf::ClassInfo& pf_registered_##T = ::pf::registerClass<T>(#T);    \
-    }
-#define PF_COMPONENT_BASE(T, B)                                                                \
-    namespace {                                                                                \
-    [[maybe_unused]] const ::pf::ClassInfo& pf_registered_##T = ::pf::registerClass<T>(#T, #B); \
-    }
+// Self-registering components are gone: these stop the build with what to do instead.
+#define PF_COMPONENT(T) \
+    static_assert(false, "PF_COMPONENT is gone: add pf::registerClass<" #T ">(\"" #T "\") to your room's registerClasses() in <room>/Classes.cpp");
+#define PF_COMPONENT_BASE(T, B) \
+    static_assert(false, "PF_COMPONENT_BASE is gone: add pf::registerClass<" #T ">(\"" #T "\", \"" #B "\") to your room's registerClasses() in <room>/Classes.cpp");

@@ -666,6 +666,4 @@ void ClipPlayer::poseWith(const std::vector<Contribution>& parts) {
     }
 }
 
-PF_COMPONENT(ClipPlayer)
-
 }  // namespace pf

@@ -644,10 +644,4 @@ void MeshCollider::describe(ClassBuilder<MeshCollider>& c) {
     c.field("convex", &MeshCollider::convex);
 }
 
-PF_COMPONENT(Collider)
-PF_COMPONENT_BASE(BoxCollider, Collider)
-PF_COMPONENT_BASE(SphereCollider, Collider)
-PF_COMPONENT_BASE(CapsuleCollider, Collider)
-PF_COMPONENT_BASE(MeshCollider, Collider)
-
 }  // namespace pf

@@ -2,6 +2,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/World.h"
+#include "platform/detail/WorldState.h"
 
 namespace pf {
 
@@ -12,7 +13,7 @@ const std::string& Component::tag() const { return object_->tag; }
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
-    world().componentEnabledChanged(*this);
+    detail::state(world()).componentEnabledChanged(*this);
 }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }

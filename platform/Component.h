@@ -1,5 +1,6 @@
 #pragma once
 // Base of every behaviour attached to a scene object.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ class Transform;
 class Collider;
 struct Collision;
 struct ClassInfo;
+namespace detail {
+class WorldState;
+}  // namespace detail
 
 class Component : public Entity {
 public:
@@ -29,6 +33,8 @@ public:
     void setEnabled(bool e);
     bool isActiveAndEnabled() const;
     bool started() const { return started_; }
+    // Position in creation order, among every component of the world.
+    uint64_t creationOrder() const { return sequence_; }
 
     // Registered class description; components added without registration get a generic one.
     const ClassInfo& classInfo() const;
@@ -73,14 +79,19 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class detail::WorldState;
+    // What every frame phase reads first stays near the start of the object.
     GameObject* object_ = nullptr;
-    const ClassInfo* class_ = nullptr;
-    uint64_t sequence_ = 0;  // creation order, for stable phase order
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable delivered and onDisable not yet
     bool queuedForStart_ = false;
+    // Whether teardown must look for its routines and scheduled calls.
+    bool ownsRoutines_ = false;
+    bool ownsInvokes_ = false;
+    const ClassInfo* class_ = nullptr;
+    uint64_t sequence_ = 0;  // creation order, for stable phase order
 };
 
 }  // namespace pf

@@ -48,4 +48,8 @@ int loadTextAssets(const std::string& folder, std::string_view pattern = "*");
 // Splits "name.ext" -> "name" (the last extension only).
 std::string fileStem(std::string_view fileName);
 
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
+// U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 }  // namespace pf

@@ -182,7 +182,6 @@ void GuiTexture::describe(ClassBuilder<GuiTexture>& c) {
     c.field("topBorder", &GuiTexture::topBorder);
     c.field("bottomBorder", &GuiTexture::bottomBorder);
 }
-PF_COMPONENT(GuiTexture)
 
 Rect GuiText::screenRect() const {
     float w = float(world().rendering().screenWidth()), h = float(world().rendering().screenHeight());
@@ -219,6 +218,5 @@ void GuiText::describe(ClassBuilder<GuiText>& c) {
     c.field("color", &GuiText::color);
     c.field("material", &GuiText::material);
 }
-PF_COMPONENT(GuiText)
 
 }  // namespace pf

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/DataLimits.h"
 #include "platform/Files.h"
+#include "platform/JsonFile.h"
 #include "platform/Log.h"
 
 namespace pf {
@@ -17,13 +19,18 @@ struct BadEntry {
     std::string why;
 };
 
+// Finite and within kMaxDataMagnitude, so that it stays finite as a float and in sums.
+double inRange(double v, const char* field) {
+    if (!std::isfinite(v)) throw BadEntry{std::string("\"") + field + "\" is not finite"};
+    if (std::abs(v) > kMaxDataMagnitude) throw BadEntry{std::string("\"") + field + "\" is out of range"};
+    return v;
+}
+
 double number(const Json& e, const char* field) {
     auto it = e.find(field);
     if (it == e.end()) throw BadEntry{std::string("missing \"") + field + "\""};
     if (!it->is_number()) throw BadEntry{std::string("\"") + field + "\" is not a number"};
-    double v = it->get<double>();
-    if (!std::isfinite(v)) throw BadEntry{std::string("\"") + field + "\" is not finite"};
-    return v;
+    return inRange(it->get<double>(), field);
 }
 
 Key key(const Json& v, const char* field) {
@@ -36,9 +43,7 @@ Key key(const Json& v, const char* field) {
 Vec2 pair(const Json& v, const char* field) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
         throw BadEntry{std::string("\"") + field + "\" needs [x, y]"};
-    double x = v[0].get<double>(), y = v[1].get<double>();
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throw BadEntry{std::string("\"") + field + "\" is not finite"};
+    double x = inRange(v[0].get<double>(), field), y = inRange(v[1].get<double>(), field);
     return {float(x), float(y)};
 }
 
@@ -61,10 +66,9 @@ std::unique_ptr<InputScript> InputScript::parse(std::string_view json, std::stri
                                                 std::vector<Problem>* problems) {
     const std::string src(source);
     Json root;
-    try {
-        root = Json::parse(json);
-    } catch (const Json::exception& e) {
-        log::error("input script " + src + ": not valid JSON: " + e.what());
+    std::string error;
+    if (!parseJson(json, src, root, error)) {
+        log::error("input script " + error);
         return nullptr;
     }
     if (root.is_object() && root.contains("events")) root = root["events"];

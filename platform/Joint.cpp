@@ -258,9 +258,4 @@ void HingeJoint::describe(ClassBuilder<HingeJoint>& c) {
         .field("maxLimit", &HingeJoint::maxLimit);
 }
 
-PF_COMPONENT(Joint)
-PF_COMPONENT_BASE(CharacterJoint, Joint)
-PF_COMPONENT_BASE(FixedJoint, Joint)
-PF_COMPONENT_BASE(HingeJoint, Joint)
-
 }  // namespace pf

@@ -10,11 +10,11 @@ namespace {
 std::array<std::string, kLayerCount>& names() {
     static std::array<std::string, kLayerCount> table = [] {
         std::array<std::string, kLayerCount> t;
-        t[0] = "Default";
-        t[1] = "TransparentFX";
-        t[2] = "Ignore Raycast";
-        t[4] = "Water";
-        t[5] = "UI";
+        t[layers::kDefault] = "Default";
+        t[layers::kTransparentFX] = "TransparentFX";
+        t[layers::kIgnoreRaycast] = "Ignore Raycast";
+        t[layers::kWater] = "Water";
+        t[layers::kUI] = "UI";
         return t;
     }();
     return table;

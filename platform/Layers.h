@@ -10,7 +10,22 @@ namespace pf {
 
 constexpr int kLayerCount = 32;
 constexpr uint32_t kAllLayers = 0xffffffffu;
-constexpr int kIgnoreRaycastLayer = 2;
+
+// The game's layers, one table for every room; levels and templates use the same numbers.
+// 0..5 carry the built-in names below; the game's own layers are known by number.
+namespace layers {
+inline constexpr int kDefault = 0;
+inline constexpr int kTransparentFX = 1;
+inline constexpr int kIgnoreRaycast = 2;
+inline constexpr int kWater = 4;           // water volumes and surfaces; the camera's water probe
+inline constexpr int kUI = 5;
+inline constexpr int kNoClimbContact = 8;  // never collides with climbable geometry
+inline constexpr int kClimb = 9;           // climbable geometry and balance beams
+inline constexpr int kHero = 10;           // the hero's body
+inline constexpr int kHeroBones = 11;      // the hero's bone colliders (ragdoll)
+}  // namespace layers
+
+constexpr int kIgnoreRaycastLayer = layers::kIgnoreRaycast;
 // What queries hit when no mask is given: everything but "Ignore Raycast".
 constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 

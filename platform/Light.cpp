@@ -27,7 +27,6 @@ void Light::describe(ClassBuilder<Light>& c) {
     c.field("shadowBias", &Light::shadowBias);
     c.field("renderMode", &Light::renderMode);
 }
-PF_COMPONENT(Light)
 
 Mat4 Projector::projectionMatrix() const {
     float n = std::max(nearClipPlane, 1e-4f), f = farClipPlane;
@@ -59,6 +58,5 @@ void Projector::describe(ClassBuilder<Projector>& c) {
     c.field("orthographicSize", &Projector::orthographicSize);
     c.field("ignoreLayers", &Projector::ignoreLayers);
 }
-PF_COMPONENT(Projector)
 
 }  // namespace pf

@@ -114,7 +114,6 @@ void Renderer::describe(ClassBuilder<Renderer>& c) {
     c.field("lightmapIndex", &Renderer::lightmapIndex);
     c.field("useLightProbes", &Renderer::useLightProbes);
 }
-PF_COMPONENT(Renderer)
 
 // ---- MeshFilter ----------------------------------------------------------------------------------
 
@@ -141,7 +140,6 @@ void MeshFilter::setSharedMesh(MeshPtr m) {
 }
 
 void MeshFilter::describe(ClassBuilder<MeshFilter>& c) { c.field("mesh", &MeshFilter::sharedMesh_); }
-PF_COMPONENT(MeshFilter)
 
 // ---- MeshRenderer ----------------------------------------------------------------------------------
 
@@ -157,7 +155,6 @@ Bounds MeshRenderer::bounds() const {
 }
 
 void MeshRenderer::describe(ClassBuilder<MeshRenderer>&) {}
-PF_COMPONENT_BASE(MeshRenderer, Renderer)
 
 // ---- SkinnedMeshRenderer ---------------------------------------------------------------------------
 
@@ -173,6 +170,5 @@ void SkinnedMeshRenderer::describe(ClassBuilder<SkinnedMeshRenderer>& c) {
     c.field("updateWhenOffscreen", &SkinnedMeshRenderer::updateWhenOffscreen);
     c.field("quality", &SkinnedMeshRenderer::quality);
 }
-PF_COMPONENT_BASE(SkinnedMeshRenderer, Renderer)
 
 }  // namespace pf

@@ -5,6 +5,8 @@
 #include "platform/ClassInfo.h"
 #include "platform/Log.h"
 #include "platform/World.h"
+#include "platform/detail/PhaseList.h"
+#include "platform/detail/WorldState.h"
 
 namespace pf {
 
@@ -34,6 +36,12 @@ void Transform::setLocalRotation(const Quat& q) {
 }
 void Transform::setLocalScale(const Vec3& s) {
     localScale_ = s;
+    changed();
+}
+void Transform::setLocalPose(const Transform& from) {
+    localPosition_ = from.localPosition_;
+    localRotation_ = from.localRotation_;
+    localScale_ = from.localScale_;
     changed();
 }
 Vec3 Transform::localEulerAngles() const { return pf::eulerAngles(localRotation_); }
@@ -208,8 +216,23 @@ std::string Transform::path() const {
     return p + "/" + owner_.name;
 }
 void Transform::descendants(std::vector<GameObject*>& out, bool includeSelf) const {
+    // Without recursion: hierarchies may come from data.
     if (includeSelf) out.push_back(&owner_);
-    for (GameObject* c : children_) c->transform_.descendants(out, true);
+    if (children_.empty()) return;
+    std::vector<GameObject*> todo(children_.rbegin(), children_.rend());
+    while (!todo.empty()) {
+        GameObject* o = todo.back();
+        todo.pop_back();
+        out.push_back(o);
+        const auto& ch = o->transform_.children_;
+        todo.insert(todo.end(), ch.rbegin(), ch.rend());
+    }
+}
+
+size_t Transform::depth() const {
+    size_t d = 0;
+    for (const GameObject* p = parent_; p; p = p->transform_.parent_) ++d;
+    return d;
 }
 
 // ---- GameObject -----------------------------------------------------------------------
@@ -245,11 +268,23 @@ void GameObject::setActiveRecursively(bool a) {
 }
 
 void GameObject::refreshActive(bool parentActive) {
-    bool now = parentActive && activeSelf_;
-    bool was = activeInHierarchy_;
-    activeInHierarchy_ = now;
-    if (now != was) world().objectActivityChanged(*this, now);
-    for (GameObject* c : std::vector<GameObject*>(transform_.children_)) c->refreshActive(now);
+    // Every flag of the hierarchy first, then one batch of callbacks in execution order.
+    std::vector<GameObject*> on, off;
+    std::vector<std::pair<GameObject*, bool>> todo{{this, parentActive}};
+    while (!todo.empty()) {
+        auto [o, above] = todo.back();
+        todo.pop_back();
+        bool now = above && o->activeSelf_;
+        if (now != o->activeInHierarchy_) {
+            o->activeInHierarchy_ = now;
+            (now ? on : off).push_back(o);
+        }
+        const auto& ch = o->transform_.children_;
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) todo.emplace_back(*it, now);
+    }
+    auto& st = detail::state(world());
+    if (!off.empty()) st.activityChanged(off, false);
+    if (!on.empty()) st.activityChanged(on, true);
 }
 
 void GameObject::dontDestroyOnLoad() { transform_.root()->gameObject().keep_ = true; }
@@ -263,8 +298,23 @@ void GameObject::addExisting(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
-    world().registerEntity(*raw);
-    world().componentAdded(*raw);
+    auto& st = detail::state(world());
+    st.registerEntity(*raw);
+    st.componentAdded(*raw);
+}
+
+void GameObject::componentsInRankOrder(std::vector<Ref<Component>>& out) const {
+    size_t first = out.size();
+    bool ranked = false;
+    for (auto& c : components_) {
+        out.emplace_back(c.get());
+        ranked = ranked || detail::rankOf(c.get()) != 0;
+    }
+    // Components are kept in creation order, so only ranks can change it.
+    if (ranked)
+        std::stable_sort(out.begin() + long(first), out.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+            return detail::rankOf(a.get()) < detail::rankOf(b.get());
+        });
 }
 
 Component* GameObject::addComponent(std::string_view className) {
@@ -273,8 +323,18 @@ Component* GameObject::addComponent(std::string_view className) {
         log::error("Can't add component '" + std::string(className) + "' because no such class exists");
         return nullptr;
     }
-    auto c = info->create();
+    return addComponent(*info);
+}
+
+Component* GameObject::addComponent(const ClassInfo& info) {
+    if (!info.create) {
+        log::error("Can't add component '" + info.name + "' because the class is abstract");
+        return nullptr;
+    }
+    auto c = info.create();
     Component* raw = c.get();
+    // The description is known already: spare the first classInfo() its type lookup.
+    raw->class_ = &info;
     addExisting(std::move(c));
     return raw;
 }

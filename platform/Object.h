@@ -15,6 +15,9 @@ namespace pf {
 class Component;
 class GameObject;
 struct ClassInfo;
+namespace detail {
+class WorldState;
+}
 
 enum class Space { Self, World };
 
@@ -32,6 +35,8 @@ public:
     void setLocalScale(const Vec3& s);
     Vec3 localEulerAngles() const;
     void setLocalEulerAngles(const Vec3& e);
+    // Position, rotation and scale of another transform, bit for bit.
+    void setLocalPose(const Transform& from);
 
     // World pose.
     Vec3 position() const;
@@ -82,6 +87,8 @@ public:
     std::string path() const;
     // Depth first, this object first.
     void descendants(std::vector<GameObject*>& out, bool includeSelf = true) const;
+    // Ancestors above this transform (0 for a root).
+    size_t depth() const;
 
     // Bumped on every change of this transform or an ancestor; physics uses it to
     // notice teleports.
@@ -93,6 +100,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class detail::WorldState;
     void changed();
     GameObject& owner_;
     Vec3 localPosition_{0, 0, 0};
@@ -129,11 +137,16 @@ public:
     bool keptAcrossLoads() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Handles to this object's components in execution order (rank, then creation), appended
+    // to `out`: the order contact callbacks and other per-object deliveries use.
+    void componentsInRankOrder(std::vector<Ref<Component>>& out) const;
 
     template <class T, class... Args>
     T* addComponent(Args&&... args);
     // By registered class name; null (and an error logged) when unknown.
     Component* addComponent(std::string_view className);
+    // By class description; null (and an error logged) for an abstract class.
+    Component* addComponent(const ClassInfo& info);
 
     template <class T>
     T* getComponent() const;
@@ -160,9 +173,12 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class detail::WorldState;
     void addExisting(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
     int layer_ = 0;
+    uint32_t worldIndex_ = 0;   // position in the world's object list
+    uint32_t deleteBatch_ = 0;  // which teardown is deleting it
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool keep_ = false;

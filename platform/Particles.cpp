@@ -191,7 +191,6 @@ void ParticleSystem::describe(ClassBuilder<ParticleSystem>& c) {
     c.field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime);
     c.field("colorOverLifetime", &ParticleSystem::colorOverLifetime);
 }
-PF_COMPONENT(ParticleSystem)
 
 Bounds ParticleSystemRenderer::bounds() const {
     auto* ps = getComponent<ParticleSystem>();
@@ -213,7 +212,6 @@ void ParticleSystemRenderer::describe(ClassBuilder<ParticleSystemRenderer>& c) {
     c.field("maxParticleSize", &ParticleSystemRenderer::maxParticleSize);
     c.field("mesh", &ParticleSystemRenderer::mesh);
 }
-PF_COMPONENT_BASE(ParticleSystemRenderer, Renderer)
 
 // ---- ParticleEmitter ---------------------------------------------------------------------------
 
@@ -329,7 +327,6 @@ void ParticleEmitter::describe(ClassBuilder<ParticleEmitter>& c) {
     c.field("oneShot", &ParticleEmitter::oneShot);
     c.field("ellipsoid", &ParticleEmitter::ellipsoid);
 }
-PF_COMPONENT(ParticleEmitter)
 
 // ---- ParticleAnimator, ParticleRenderer ------------------------------------------------------------
 
@@ -352,7 +349,6 @@ void ParticleAnimator::describe(ClassBuilder<ParticleAnimator>& c) {
     c.field("damping", &ParticleAnimator::damping);
     c.field("autodestruct", &ParticleAnimator::autodestruct);
 }
-PF_COMPONENT(ParticleAnimator)
 
 Bounds ParticleRenderer::bounds() const {
     auto* pe = getComponent<ParticleEmitter>();
@@ -372,6 +368,5 @@ void ParticleRenderer::describe(ClassBuilder<ParticleRenderer>& c) {
     c.field("velocityScale", &ParticleRenderer::velocityScale);
     c.field("maxParticleSize", &ParticleRenderer::maxParticleSize);
 }
-PF_COMPONENT_BASE(ParticleRenderer, Renderer)
 
 }  // namespace pf

@@ -253,7 +253,11 @@ void PhysicsImpl::removeBody(BodyState& b) {
     b.triggers.clear();
     for (ColliderState* c : orphans) {
         c->body = nullptr;
-        assign(*c);
+        // A collider dying with its body leaves with it instead of standing alone for a moment.
+        if (c->gameObject().destroyRequested())
+            detach(*c);
+        else
+            assign(*c);
     }
 }
 
@@ -1029,7 +1033,7 @@ void PhysicsImpl::deliver() {
                 }
         }
         comps.clear();
-        for (auto& c : o->components()) comps.emplace_back(c.get());
+        o->componentsInRankOrder(comps);
         for (auto& r : comps) {
             Component* c = r.get();
             if (!c || c->destroyRequested()) continue;

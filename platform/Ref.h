@@ -7,6 +7,9 @@
 namespace pf {
 
 class World;
+namespace detail {
+class WorldState;
+}
 
 // Common base of everything a handle can point at.
 class Entity {
@@ -24,6 +27,7 @@ public:
 
 private:
     friend class World;
+    friend class detail::WorldState;
     World* world_ = nullptr;
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;

@@ -201,12 +201,9 @@ int Rendering::loadLibrary(const Json& j, std::string_view source) {
         t->name = name;
         if (e.contains("color")) t->fill(readColor(e["color"], "texture \"" + name + "\" color"));
         if (e.contains("wrap")) {
-            if (e["wrap"] == "Clamp")
-                t->wrapMode = TextureWrapMode::Clamp;
-            else if (e["wrap"] == "Repeat")
-                t->wrapMode = TextureWrapMode::Repeat;
-            else
-                throw FieldError("texture \"" + name + "\": wrap must be \"Repeat\" or \"Clamp\"");
+            auto mode = e["wrap"].is_string() ? enumFromName<TextureWrapMode>(e["wrap"].get<std::string>()) : std::nullopt;
+            if (!mode) throw FieldError("texture \"" + name + "\": wrap must be \"Repeat\" or \"Clamp\"");
+            t->wrapMode = *mode;
         }
         t->apply();
         addTexture(name, t);

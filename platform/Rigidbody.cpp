@@ -266,6 +266,4 @@ void Rigidbody::describe(ClassBuilder<Rigidbody>& c) {
     c.field("interpolation", &Rigidbody::interpolation);
 }
 
-PF_COMPONENT(Rigidbody)
-
 }  // namespace pf

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "platform/Log.h"
 #include "platform/Object.h"
@@ -10,85 +10,70 @@
 
 namespace pf {
 
-// ---- parsing ----------------------------------------------------------------------------
-
-std::pair<size_t, size_t> lineColumn(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i < offset; ++i)
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    return {line, offset - lineStart + 1};
-}
+// ---- parsing ---------------------------------------------------------------------------
 
 namespace {
-// The reader's complaint in plain words: what was expected and the text found there, without
-// the reader's own terms ("syntax error while parsing object key - invalid literal; ...").
-std::string parseMessage(const std::string& what) {
-    auto has = [&](const char* s) { return what.find(s) != std::string::npos; };
-    std::string found;
-    if (size_t at = what.find("last read: '"); at != std::string::npos) {
-        size_t end = what.find('\'', at + 12);
-        if (end != std::string::npos) found = what.substr(at + 12, end - at - 12);
+// Names the object, component and field a problem lies in, as the builder names them; empty
+// when the place is not inside an object.
+std::string scenePlace(const JsonProblem& p, std::string_view templateName) {
+    const auto& path = p.path;
+    size_t i = 0;
+    std::string defaultName = templateName.empty() ? "GameObject" : std::string(templateName);
+    if (templateName.empty()) {
+        // {"objects": [ <object>, ... ]}
+        if (path.size() < 3 || path[0].key != "objects" || path[1].index < 0) return {};
+        i = 2;
     }
-    std::string plain;
-    if (has("unexpected end of input") || has("end of input"))
-        plain = "the text ends too early: a bracket, brace or quote is not closed";
-    else if (has("object key"))
-        plain = "expected a name in double quotes";
-    else if (has("object separator"))
-        plain = "expected ':' after a name";
-    else if (has("parsing object"))
-        plain = "expected ',' or '}' (is a comma missing?)";
-    else if (has("parsing array"))
-        plain = "expected ',' or ']' (is a comma missing?)";
-    else if (has("invalid number") || has("number"))
-        plain = "this is not a valid number";
-    else if (has("invalid string") || has("control character") || has("surrogate"))
-        plain = "this text in quotes is not valid (a control character or a bad escape)";
-    else if (has("invalid literal") || has("parsing value"))
-        plain = "expected a value (a number, text in double quotes, true, false, null, a list or an object)";
-    else
-        plain = "this is not valid JSON";
-    if (!found.empty() && found.size() <= 40) {
-        for (char& c : found)
-            if (static_cast<unsigned char>(c) < 32) c = ' ';
-        plain += " (found \"" + found + "\")";
+    std::string objectPath;
+    while (i < path.size()) {
+        const JsonProblem::Step& o = path[i];
+        std::string name = o.name.empty() ? defaultName : o.name;
+        objectPath += (objectPath.empty() ? "" : "/") + name;
+        defaultName = "GameObject";
+        std::string where = "object \"" + objectPath + "\"";
+        if (o.key == "children" && i + 2 < path.size() && path[i + 1].index >= 0) {
+            i += 2;
+            continue;
+        }
+        if (o.key == "components" && i + 2 < path.size() && path[i + 1].index >= 0) {
+            const JsonProblem::Step& c = path[i + 2];
+            std::string type = c.type.empty() ? "#" + std::to_string(path[i + 1].index) : c.type;
+            return where + ", component \"" + type + "\"" + (c.key.empty() ? "" : ", field \"" + c.key + "\"");
+        }
+        return where + (o.key.empty() ? "" : ", key \"" + o.key + "\"");
     }
-    return plain;
+    return {};
+}
+
+bool sceneResult(bool ok, std::string_view text, std::string_view source, std::string_view templateName,
+                 const JsonProblem& p, std::string& error) {
+    if (ok) return true;
+    // Only a value out of range reads like a wrong field; syntax errors keep their position.
+    if (p.what.rfind("number ", 0) != 0) return false;
+    std::string place = scenePlace(p, templateName);
+    if (place.empty()) return false;
+    auto [line, column] = lineColumn(text, p.offset);
+    error = std::string(source) + ": " + place + ": " + p.what + " (line " + std::to_string(line) + ", column " +
+            std::to_string(column) + ")";
+    return false;
 }
 }  // namespace
 
-bool parseJson(std::string_view text, std::string_view source, Json& out, std::string& error) {
-    try {
-        out = Json::parse(text.begin(), text.end(), nullptr, true, true);
-        return true;
-    } catch (const Json::parse_error& e) {
-        // `byte` counts the characters read, the offending one included.
-        size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        auto [line, column] = lineColumn(text, offset);
-        error = std::string(source) + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-                ": " + parseMessage(e.what());
-        return false;
-    }
+bool parseSceneText(std::string_view text, std::string_view source, std::string_view templateName, Json& out,
+                    std::string& error) {
+    JsonProblem p;
+    return sceneResult(parseJson(text, source, out, error, &p), text, source, templateName, p, error);
 }
 
-bool readJsonFile(const std::filesystem::path& path, std::string_view source, Json& out, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = std::string(source) + ": no such file (" + path.string() + ")";
-        return false;
-    }
+bool readSceneFile(const std::filesystem::path& path, std::string_view source, std::string_view templateName,
+                   Json& out, std::string& error) {
+    JsonProblem p;
+    bool ok = readJsonFile(path, source, out, error, &p);
+    if (ok || p.what.empty()) return ok;
+    // The text again, for the line and column.
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        error = std::string(source) + ": cannot be read (" + path.string() + ")";
-        return false;
-    }
-    return parseJson(text.str(), source, out, error);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return sceneResult(false, text, source, templateName, p, error);
 }
 
 // ---- saving -----------------------------------------------------------------------------
@@ -133,8 +118,6 @@ namespace {
 constexpr const char* kObjectKeys[] = {"name",  "tag",   "layer",           "active",   "position",   "rotation",
                                        "scale", "keepAcrossLoads", "template", "components", "children"};
 constexpr const char* kSceneKeys[] = {"name", "layerMatrix", "settings", "objects"};
-constexpr size_t kMaxTemplateDepth = 32;
-
 template <size_t N>
 bool known(const char* const (&keys)[N], const std::string& k) {
     for (const char* x : keys)
@@ -167,7 +150,9 @@ private:
     const Scope& s_;
 };
 
-SceneBuilder::SceneBuilder(World& w, Hooks hooks) : world_(w), hooks_(std::move(hooks)) { world_.beginLoading(); }
+SceneBuilder::SceneBuilder(World& w, Hooks hooks) : objectLimit(kMaxObjectsPerBuild), world_(w), hooks_(std::move(hooks)) {
+    world_.beginLoading();
+}
 
 SceneBuilder::~SceneBuilder() {
     if (!committed_) {
@@ -204,6 +189,7 @@ SceneBuilder::Scope& SceneBuilder::newScope(std::string file, std::string via) {
 }
 
 GameObject* SceneBuilder::create(std::string name, GameObject* parent) {
+    ++objectCount_;
     GameObject* o = world_.createObject(std::move(name), parent);
     if (!parent) {
         made_.emplace_back(o);
@@ -282,11 +268,13 @@ GameObject* SceneBuilder::instanceOf(const TemplateSource& t, GameObject* parent
                                   outerPath + "\")" + outer->via
                             : std::string();
     Scope& scope = newScope(t.file, via);
-    if (std::find(templateStack_.begin(), templateStack_.end(), t.name) != templateStack_.end() ||
-        templateStack_.size() >= kMaxTemplateDepth) {
+    bool loop = std::find(templateStack_.begin(), templateStack_.end(), t.name) != templateStack_.end();
+    if (loop || templateStack_.size() >= kMaxTemplateDepth) {
         std::string chain;
         for (auto& n : templateStack_) chain += n + " -> ";
-        fileError(outer ? outer->file : t.file, "template \"" + t.name + "\" contains itself (" + chain + t.name + ")");
+        fileError(outer ? outer->file : t.file,
+                  loop ? "template \"" + t.name + "\" contains itself (" + chain + t.name + ")"
+                       : "templates nested deeper than " + std::to_string(kMaxTemplateDepth) + " (" + chain + t.name + ")");
         return nullptr;
     }
     if (!t.root || !t.root->is_object()) {
@@ -303,6 +291,18 @@ GameObject* SceneBuilder::instanceOf(const TemplateSource& t, GameObject* parent
 
 GameObject* SceneBuilder::makeObject(const Json& j, Scope& scope, const std::string& parentPath, GameObject* parent,
                                      RootKind kind, const std::string& defaultName) {
+    // Bounds on the work a file can ask for, checked before anything more is made.
+    if (tooMany_) return nullptr;
+    if (objectCount_ >= objectLimit) {
+        tooMany_ = true;
+        fileError(scope.file, "makes more than " + std::to_string(objectLimit) + " objects; nothing is built");
+        return nullptr;
+    }
+    if (parent && parent->transform().depth() + 1 >= kMaxObjectDepth) {
+        error(scope, join(parentPath, "?"), "", "",
+              "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+        return nullptr;
+    }
     if (!j.is_object()) {
         error(scope, join(parentPath, "?"), "", "", "expected an object, got " + jsonKind(j));
         return nullptr;
@@ -378,7 +378,8 @@ void SceneBuilder::applyKeys(GameObject* o, const Json& j, Scope& scope, const s
             error(scope, path, "", "", "unknown key \"" + k + "\" (keys: " + keyList(kObjectKeys) + ")");
             continue;
         }
-        auto keyError = [&](const std::string& m) { error(scope, path, "", "", "key \"" + k + "\": " + m); };
+        // Captured by name: clang 14 cannot capture a structured binding.
+        auto keyError = [&, &key = k](const std::string& m) { error(scope, path, "", "", "key \"" + key + "\": " + m); };
         try {
             if (k == "tag") {
                 if (!v.is_string()) throw FieldError("expected a string, got " + jsonKind(v));
@@ -532,6 +533,7 @@ bool SceneBuilder::finish() {
         Context ctx(*this, *t.scope);
         try {
             t.field->read(*c, *t.value, ctx);
+            fieldsRead.emplace_back(c, t.field);
         } catch (const FieldError& e) {
             error(*t.scope, t.objectPath, t.type, t.field->name, e.what());
         } catch (const std::exception& e) {

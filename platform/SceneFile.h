@@ -52,6 +52,8 @@
 #include <vector>
 
 #include "platform/ClassInfo.h"
+#include "platform/DataLimits.h"
+#include "platform/JsonFile.h"
 #include "platform/Ref.h"
 
 namespace pf {
@@ -59,14 +61,14 @@ namespace pf {
 class World;
 class GameObject;
 
-// ---- parsing ----------------------------------------------------------------------------
-// 1-based line and column of a 0-based byte offset.
-std::pair<size_t, size_t> lineColumn(std::string_view text, size_t offset);
-// Parses text (comments allowed). On failure `error` reads
-// "<source>: line L, column C: <what is wrong>".
-bool parseJson(std::string_view text, std::string_view source, Json& out, std::string& error);
-// Reads and parses a file; `source` is the name used in messages.
-bool readJsonFile(const std::filesystem::path& path, std::string_view source, Json& out, std::string& error);
+// ---- parsing ---------------------------------------------------------------------------
+// Like parseJson / readJsonFile, for a scene document (`templateName` empty) or a template file.
+// A number out of range is reported like a wrong field: "<file>: object "A/B", component
+// "Rigidbody", field "mass": number 1e309 is out of range (line L, column C)".
+bool parseSceneText(std::string_view text, std::string_view source, std::string_view templateName, Json& out,
+                    std::string& error);
+bool readSceneFile(const std::filesystem::path& path, std::string_view source, std::string_view templateName,
+                   Json& out, std::string& error);
 
 // ---- saving -----------------------------------------------------------------------------
 // The object in the object schema: pose (rotation as a quaternion), registered components
@@ -131,6 +133,10 @@ public:
     std::string sceneName;
     std::vector<std::pair<int, int>> layerMatrix;
     Json settings;
+    // Every field finish() read, in order (templates compile from it).
+    std::vector<std::pair<Component*, const FieldInfo*>> fieldsRead;
+    // Most objects one build may make (kMaxObjectsPerBuild).
+    size_t objectLimit;
 
 private:
     struct Scope {
@@ -175,6 +181,8 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Ref<GameObject>> excluded_;
     std::vector<std::string> templateStack_;
+    size_t objectCount_ = 0;
+    bool tooMany_ = false;
     bool committed_ = false;
 };
 

@@ -118,11 +118,15 @@ public:
     std::vector<std::string> templateNames() const;
     void unregisterTemplate(std::string_view name);
     // A built, never-woken copy of the template (inactive, kept across loads) for reading its
-    // components and fields; null when unknown or broken.
+    // components and fields; null when unknown or broken. Instances are cloned from it: it must
+    // not be changed.
     GameObject* templatePrototype(const TemplateRef& t);
 
     // A clone named template name + "(Clone)"; with a pose, position and rotation are world
     // space (under the parent if given). Null (and logged) when the template is unknown or broken.
+    // The file is parsed and built once; instances copy that build (poses, flags and the fields
+    // the file sets), unless a field points outside the template, which is then read from the
+    // file each time.
     GameObject* instantiate(const TemplateRef& t);
     GameObject* instantiate(const TemplateRef& t, const Vec3& position, const Quat& rotation,
                             GameObject* parent = nullptr);
@@ -144,6 +148,8 @@ public:
     // Read on first use when nothing was registered. Replaces the current registry; false (and
     // logged, the old registry kept) on any error.
     bool loadRegistry(const std::filesystem::path& file = "levels/levels.json");
+    // The same from a document already read; `sourceName` names it in messages.
+    bool loadRegistry(const Json& doc, std::string_view sourceName);
     void addLevel(std::string name, std::string file);  // next build index
     void addLevelJson(std::string name, const Json& doc);
     void clearLevels();
@@ -201,7 +207,15 @@ private:
     void ensureRegistry() const;
     void applyRequest(const Request& r);
     GameObject* instantiateImpl(std::string_view templateName, const Vec3* position, const Quat* rotation,
-                                GameObject* parent, bool prototype);
+                                GameObject* parent);
+    // Builds a template from its file: as a prototype (never woken, under the holder, compiled
+    // for cloning) or as an instance. Problems are logged.
+    GameObject* build(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent, bool prototype);
+    // An instance cloned from the compiled prototype; `cloned` is false when the template must
+    // be built from its file instead.
+    GameObject* placeClone(Template& t, const Vec3* position, const Quat* rotation, GameObject* parent, bool& cloned);
+    // Templates may contain one another: any change to the set rebuilds every prototype.
+    void forgetPrototypes();
     GameObject* templatesHolder();
 
     World& world_;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Files.h"
+#include "platform/JsonFile.h"
 #include "platform/Log.h"
 
 namespace fs = std::filesystem;
@@ -44,15 +45,13 @@ struct Settings::Impl {
             return;
         }
         std::string problem;
-        try {
-            auto j = nlohmann::json::parse(*text);
+        nlohmann::json j;
+        if (parseJson(*text, "parse error", j, problem)) {
             if (j.is_object()) {
                 data = std::move(j);
                 return;
             }
             problem = std::string("top level is ") + j.type_name() + ", not an object";
-        } catch (const nlohmann::json::exception& e) {
-            problem = e.what();
         }
         moveAside(problem);
     }
@@ -86,7 +85,16 @@ struct Settings::Impl {
             log::error("settings: not writing " + path + " (the existing file could not be read)");
             return false;
         }
-        if (!writeTextAtomic(path, data.dump(2) + "\n")) {
+        std::string text;
+        try {
+            text = data.dump(2) + "\n";
+        } catch (const std::exception& e) {
+            // Nothing in memory can make this happen (values are checked on the way in); if it
+            // does, the file on disk stays as it was.
+            log::error(std::string("settings: cannot be written (") + e.what() + "); changes stay in memory");
+            return false;
+        }
+        if (!writeTextAtomic(path, text)) {
             log::error("settings: saving failed; changes stay in memory");
             return false;
         }
@@ -147,7 +155,23 @@ float Settings::getFloat(std::string_view key, float def) const {
     return float(it->get<double>());
 }
 
+namespace {
+// Settings are stored as JSON text, which holds UTF-8 only.
+bool storable(std::string_view key, std::string_view value = {}) {
+    if (!isValidUtf8(key)) {
+        log::error("settings: a key that is not valid UTF-8 was not stored");
+        return false;
+    }
+    if (!isValidUtf8(value)) {
+        log::error("settings: \"" + std::string(key) + "\" not stored: the text is not valid UTF-8");
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool Settings::setString(std::string_view key, std::string_view value) {
+    if (!storable(key, value)) return false;
     std::lock_guard lock(impl_->mutex);
     impl_->ensure();
     impl_->data[std::string(key)] = std::string(value);
@@ -155,6 +179,7 @@ bool Settings::setString(std::string_view key, std::string_view value) {
 }
 
 bool Settings::setInt(std::string_view key, int value) {
+    if (!storable(key)) return false;
     std::lock_guard lock(impl_->mutex);
     impl_->ensure();
     impl_->data[std::string(key)] = int64_t(value);
@@ -162,6 +187,7 @@ bool Settings::setInt(std::string_view key, int value) {
 }
 
 bool Settings::setFloat(std::string_view key, float value) {
+    if (!storable(key)) return false;
     if (!std::isfinite(value)) {
         log::error("settings: \"" + std::string(key) +
                    "\" not stored: value is not a finite number");

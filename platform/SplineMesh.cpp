@@ -174,6 +174,4 @@ void SplineMesh::describe(ClassBuilder<SplineMesh>& c) {
     c.field("uvLength", &SplineMesh::uvLength);
 }
 
-PF_COMPONENT(SplineMesh)
-
 }  // namespace pf

@@ -2,11 +2,6 @@
 
 namespace pf {
 
-Vec2 anchorFraction(TextAnchor a) {
-    int i = int(a);
-    return {float(i % 3) * 0.5f, float(i / 3) * 0.5f};
-}
-
 void TextMesh::describe(ClassBuilder<TextMesh>& c) {
     c.field("text", &TextMesh::text);
     c.field("font", &TextMesh::font);
@@ -20,6 +15,5 @@ void TextMesh::describe(ClassBuilder<TextMesh>& c) {
     c.field("alignment", &TextMesh::alignment);
     c.field("color", &TextMesh::color);
 }
-PF_COMPONENT(TextMesh)
 
 }  // namespace pf

@@ -4,26 +4,9 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/Font.h"
 
 namespace pf {
-
-// Where the text's origin sits relative to its block.
-enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
-};
-template <>
-inline constexpr std::array enumNames<TextAnchor> = {"UpperLeft", "UpperCenter", "UpperRight",
-                                                     "MiddleLeft", "MiddleCenter", "MiddleRight",
-                                                     "LowerLeft", "LowerCenter", "LowerRight"};
-
-enum class TextAlignment { Left, Center, Right };
-template <>
-inline constexpr std::array enumNames<TextAlignment> = {"Left", "Center", "Right"};
-
-// Fractions (0, 0.5 or 1) of the block's width and height from its left / top edge.
-Vec2 anchorFraction(TextAnchor a);
 
 class TextMesh : public Component {
 public:

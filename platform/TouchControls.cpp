@@ -98,6 +98,4 @@ void TouchButton::describe(ClassBuilder<TouchButton>& c) {
     c.field("key", &TouchButton::key);
 }
 
-PF_COMPONENT(TouchButton)
-
 }  // namespace pf

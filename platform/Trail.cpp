@@ -43,7 +43,6 @@ void TrailRenderer::describe(ClassBuilder<TrailRenderer>& c) {
     c.field("minVertexDistance", &TrailRenderer::minVertexDistance);
     c.field("autodestruct", &TrailRenderer::autodestruct);
 }
-PF_COMPONENT_BASE(TrailRenderer, Renderer)
 
 // ---- LineRenderer --------------------------------------------------------------------------------
 
@@ -79,6 +78,5 @@ void LineRenderer::describe(ClassBuilder<LineRenderer>& c) {
     c.field("startColor", &LineRenderer::startColor);
     c.field("endColor", &LineRenderer::endColor);
 }
-PF_COMPONENT_BASE(LineRenderer, Renderer)
 
 }  // namespace pf

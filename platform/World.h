@@ -1,12 +1,22 @@
 #pragma once
 // The world: every scene object, the frame loop and the engine services.
-#include <deque>
+//
+// Frame order (World::frame):
+//   1. input, then the systems' beginFrame (network receive), then the "worker results" phase
+//      (results the background worker posted), then components that wait for start;
+//   2. physics steps (components' fixedUpdate, simulation, contact callbacks);
+//   3. frame updates; 4. routines and scheduled calls; 5. animation; 6. after-frame updates;
+//   7. rendering and GUI; 8. network pass and frame hooks; 9. deferred destroys, scene loads.
+// Every phase, lifecycle calls included (awake, enable, start, contacts, disable, destroy, quit),
+// runs components by their class's execution rank, then in creation order.
+//
+// A world belongs to the thread that made it; in debug builds using it from another thread
+// stops the program with a message.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Object.h"
@@ -22,6 +32,13 @@ class Scenes;
 class Rendering;
 class Audio;
 class Animation;
+class Worker;
+class World;
+
+namespace detail {
+class WorldState;
+WorldState& state(World& w);
+}  // namespace detail
 
 // Optional world-wide service with frame hooks (network, renderer, ...), called in frame
 // order around the component phases.
@@ -48,6 +65,8 @@ public:
     void destroy(Component* c, float delay = 0);
     // Destroys at once; for loaders that must undo a half-made scene and for teardown.
     void destroyImmediate(GameObject* o);
+    // Several at once: every component of them is disabled, then destroyed, in execution order.
+    void destroyImmediate(const std::vector<GameObject*>& objects);
 
     // Active object by exact name, anywhere.
     GameObject* find(std::string_view name) const;
@@ -56,7 +75,8 @@ public:
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     std::vector<GameObject*> roots() const;
-    const std::vector<GameObject*>& objects() const { return objects_; }
+    // Every object, in creation order.
+    const std::vector<GameObject*>& objects() const;
     template <class T>
     T* findComponent() const;  // first of the type on an active object
     template <class T>
@@ -70,7 +90,8 @@ public:
     void setTimeScale(float s);
 
     // ---- frames ----
-    // One frame of dt seconds (unscaled); physics steps follow the fixed clock.
+    // One frame of dt seconds (unscaled); physics steps follow the fixed clock, at most
+    // time.maximumDeltaTime of game time per frame.
     void frame(double dt);
     // One frame with exactly this many physics steps (tests and demos).
     void frame(double dt, int physicsSteps);
@@ -96,12 +117,15 @@ public:
     Rendering& rendering();
     Audio& audio();
     Animation& animation();
-    Random& random() { return random_; }
-    void seed(uint32_t s) { random_.seed(s); }
+    // The background worker (platform/Worker.h); its thread starts with the first job.
+    Worker& worker();
+    Random& random();
+    void seed(uint32_t s) { random().seed(s); }
     void addSystem(std::unique_ptr<WorldSystem> s);
+    const std::vector<std::unique_ptr<WorldSystem>>& systems() const;
     template <class T>
     T* system() const {
-        for (auto& s : systems_)
+        for (auto& s : systems())
             if (auto* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
     }
@@ -115,113 +139,49 @@ public:
     template <class T>
     T* findShared() const;
 
-    // Application quit: delivers onApplicationQuit and sets the flag the executable reads.
+    // Application quit: delivers onApplicationQuit, stops the worker and sets the flag the
+    // executable reads.
     void quit();
-    bool quitRequested() const { return quitRequested_; }
+    bool quitRequested() const;
     bool isPlaying() const { return true; }
 
     // Frame-order hooks for services that are not components.
     std::vector<std::function<void()>> afterFrameHooks;
 
-    // ---- internals used by objects, components and services ----
-    Entity* resolve(uint32_t slot, uint32_t gen) const;
-    void registerEntity(Entity& e);
-    void componentAdded(Component& c);
-    void objectActivityChanged(GameObject& o, bool nowActive);
-    void componentEnabledChanged(Component& c);
-    void destroyAllForLoad();  // every object not kept across loads, now
-    // While a loader builds objects, awake and enable wait until the whole set exists.
-    void beginLoading() { ++loading_; }
-    void endLoading() { --loading_; }
+    // ---- building several objects before any of them wakes ----
+    // Between beginLoading and endLoading, new components neither wake nor enable; awakeLoaded
+    // then wakes the set (awake, then enable, each in execution order). Loaders use this.
+    void beginLoading();
+    void endLoading();
     void awakeLoaded(const std::vector<GameObject*>& objects);
-    uint64_t nextSequence() { return ++sequence_; }
+
+    // Whether the caller runs on the thread that made this world.
+    bool onMainThread() const;
     // The world most recently created or stepped, for code without a handle.
     static World* current();
 
 private:
-    struct Slot {
-        Entity* entity = nullptr;
-        uint32_t gen = 1;
-    };
-    struct RoutineEntry {
-        RoutineId id;
-        Routine::Handle handle;
-        Ref<Component> owner;
-        Ref<GameObject> host;
-        bool hasOwner;
-        bool stopped = false;
-    };
-    struct InvokeEntry {
-        Ref<Component> target;
-        std::string method;
-        double next;
-        double period;
-        uint64_t lastFrame;
-        bool alive;
-    };
-    struct PendingDestroy {
-        Ref<GameObject> object;
-        Ref<Component> component;
-        double at;
-    };
-
-    void releaseSlot(Entity& e);
-    void startPending();
-    void physicsStep();
-    void runPhase(uint32_t phase);
-    void runRoutines();
-    void runInvokes();
-    void endOfFrame();
-    void deleteObject(GameObject* o);
-    void deleteComponent(Component* c);
-    void callEnable(Component& c);
-    void callDisable(Component& c);
-    void ensureAwake(GameObject& o);
-    RoutineId launch(RoutineEntry e);
-    void finishIfDone(RoutineId id);
-    bool routineOwnerAlive(const RoutineEntry& e) const;
-    void addToPhases(Component& c);
-
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> freeSlots_;
-    std::vector<GameObject*> objects_;  // owned; deleted in deleteObject
-    std::vector<Component*> startQueue_;
-    std::vector<Component*> updateList_, fixedList_, lateList_, guiList_;
-    bool phaseListsDirty_ = false;
-    std::vector<RoutineEntry> routines_;
-    RoutineId nextRoutine_ = 1;
-    std::vector<InvokeEntry> invokes_;
-    std::vector<PendingDestroy> destroys_;
-    std::vector<std::unique_ptr<WorldSystem>> systems_;
-    Random random_;
-    uint64_t sequence_ = 0;
-    bool quitRequested_ = false;
-    int loading_ = 0;
-    Ref<GameObject> routineHost_;
-    std::unique_ptr<Physics> physics_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<Scenes> scenes_;
-    std::unique_ptr<Rendering> rendering_;
-    std::unique_ptr<Audio> audio_;
-    std::unique_ptr<Animation> animation_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+    friend detail::WorldState& detail::state(World& w);
+    friend Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen);
+    std::shared_ptr<void>& sharedSlot(std::type_index type);
+    void* findSharedSlot(std::type_index type) const;
+    std::unique_ptr<detail::WorldState> s_;
 };
 
 template <class T>
 T& World::shared() {
-    auto& slot = shared_[std::type_index(typeid(T))];
+    auto& slot = sharedSlot(std::type_index(typeid(T)));
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
 }
 template <class T>
 T* World::findShared() const {
-    auto it = shared_.find(std::type_index(typeid(T)));
-    return it == shared_.end() ? nullptr : static_cast<T*>(it->second.get());
+    return static_cast<T*>(findSharedSlot(std::type_index(typeid(T))));
 }
 
 template <class T>
 T* World::findComponent() const {
-    for (GameObject* o : objects_)
+    for (GameObject* o : objects())
         if (o->activeInHierarchy())
             if (auto* t = o->getComponent<T>()) return t;
     return nullptr;
@@ -229,7 +189,7 @@ T* World::findComponent() const {
 template <class T>
 std::vector<T*> World::findComponents() const {
     std::vector<T*> out;
-    for (GameObject* o : objects_)
+    for (GameObject* o : objects())
         if (o->activeInHierarchy())
             for (auto* t : o->getComponents<T>()) out.push_back(t);
     return out;

@@ -83,6 +83,4 @@ void ChaseCamera::describe(pf::ClassBuilder<ChaseCamera>& c) {
         .field("followVelocityLag", &ChaseCamera::followVelocityLag);
 }
 
-PF_COMPONENT(ChaseCamera)
-
 }  // namespace space

@@ -1,6 +1,5 @@
 #include "space/ChaseTarget.h"
 
-#include "platform/ClassInfo.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
 #include "space/Ownership.h"
@@ -39,7 +38,5 @@ bool ChaseTarget::publish() {
     p.velocity = rb ? rb->velocity() : pf::vec::zero;
     return true;
 }
-
-PF_COMPONENT(ChaseTarget)
 
 }  // namespace space

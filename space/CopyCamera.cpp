@@ -44,6 +44,4 @@ void CopyCamera::describe(pf::ClassBuilder<CopyCamera>& c) {
         .field("positionScale", &CopyCamera::positionScale);
 }
 
-PF_COMPONENT(CopyCamera)
-
 }  // namespace space

@@ -9,6 +9,4 @@ void DestroyByTime::start() { world().destroy(&gameObject(), lifetime); }
 
 void DestroyByTime::describe(pf::ClassBuilder<DestroyByTime>& c) { c.field("lifetime", &DestroyByTime::lifetime); }
 
-PF_COMPONENT(DestroyByTime)
-
 }  // namespace space

@@ -1,6 +1,5 @@
 #include "space/DestroyWhenEmittersFinish.h"
 
-#include "platform/ClassInfo.h"
 #include "platform/Particles.h"
 #include "platform/World.h"
 #include "space/Ownership.h"
@@ -39,7 +38,5 @@ void DestroyWhenEmittersFinish::update() {
         setEnabled(false);  // asked once
     }
 }
-
-PF_COMPONENT(DestroyWhenEmittersFinish)
 
 }  // namespace space

@@ -73,6 +73,4 @@ void DistantObjects::place(const pf::Vec3& c) {
 
 void DistantObjects::describe(pf::ClassBuilder<DistantObjects>& c) { c.field("scale", &DistantObjects::scale); }
 
-PF_COMPONENT(DistantObjects)
-
 }  // namespace space

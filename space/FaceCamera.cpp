@@ -25,6 +25,4 @@ bool FaceCamera::face() {
 
 void FaceCamera::describe(pf::ClassBuilder<FaceCamera>& c) { c.field("cameraToFace", &FaceCamera::cameraToFace); }
 
-PF_COMPONENT(FaceCamera)
-
 }  // namespace space

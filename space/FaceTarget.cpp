@@ -20,6 +20,4 @@ void FaceTarget::describe(pf::ClassBuilder<FaceTarget>& c) {
     c.field("target", &FaceTarget::target).field("speed", &FaceTarget::speed);
 }
 
-PF_COMPONENT(FaceTarget)
-
 }  // namespace space

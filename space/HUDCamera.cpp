@@ -1,7 +1,6 @@
 #include "space/HUDCamera.h"
 
 #include "platform/Camera.h"
-#include "platform/ClassInfo.h"
 #include "platform/World.h"
 #include "space/ChaseCamera.h"
 #include "space/core/SGUpdateManager.h"
@@ -32,7 +31,5 @@ bool HUDCamera::shake() {
     mTrans->setLocalRotation(ChaseCamera::rumbleRotation(world()));
     return true;
 }
-
-PF_COMPONENT(HUDCamera)
 
 }  // namespace space

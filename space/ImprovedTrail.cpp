@@ -249,6 +249,4 @@ void ImprovedTrail::describe(pf::ClassBuilder<ImprovedTrail>& c) {
         .field("destroyWhenInvisible", &ImprovedTrail::destroyWhenInvisible);
 }
 
-PF_COMPONENT(ImprovedTrail)
-
 }  // namespace space

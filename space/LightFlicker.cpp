@@ -35,6 +35,4 @@ void LightFlicker::describe(pf::ClassBuilder<LightFlicker>& c) {
         .field("changeSpeed", &Flicker::changeSpeed);
 }
 
-PF_COMPONENT(LightFlicker)
-
 }  // namespace space

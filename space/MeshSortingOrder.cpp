@@ -1,6 +1,5 @@
 #include "space/MeshSortingOrder.h"
 
-#include "platform/ClassInfo.h"
 #include "platform/MeshRenderer.h"
 
 namespace space {
@@ -11,7 +10,5 @@ void MeshSortingOrder::onEnable() { apply(); }
 void MeshSortingOrder::apply() {
     if (pf::Renderer* r = getComponent<pf::Renderer>()) r->sortingOrder = kOrder;
 }
-
-PF_COMPONENT(MeshSortingOrder)
 
 }  // namespace space

@@ -17,6 +17,4 @@ void PerformanceMonitor::describe(pf::ClassBuilder<PerformanceMonitor>& c) {
     c.field("qualityLevel", &PerformanceMonitor::qualityLevel);
 }
 
-PF_COMPONENT(PerformanceMonitor)
-
 }  // namespace space

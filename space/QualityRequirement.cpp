@@ -14,6 +14,4 @@ void QualityRequirement::describe(pf::ClassBuilder<QualityRequirement>& c) {
     c.field("minimumQuality", &QualityRequirement::minimumQuality);
 }
 
-PF_COMPONENT(QualityRequirement)
-
 }  // namespace space

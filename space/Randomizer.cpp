@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/ClassInfo.h"
 #include "platform/SplineMesh.h"
 #include "platform/World.h"
 
@@ -16,7 +15,5 @@ void Randomizer::update() {
     s->loftAngle = float(std::sin(world().time.timeSinceLevelLoad) * 180);
     s->rebuild();
 }
-
-PF_COMPONENT(Randomizer)
 
 }  // namespace space

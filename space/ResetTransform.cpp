@@ -19,6 +19,4 @@ void ResetTransform::describe(pf::ClassBuilder<ResetTransform>& c) {
     c.field("position", &ResetTransform::position).field("rotation", &ResetTransform::rotation);
 }
 
-PF_COMPONENT(ResetTransform)
-
 }  // namespace space

@@ -21,6 +21,4 @@ void SGLagPosition::lateUpdate() {
 
 void SGLagPosition::describe(pf::ClassBuilder<SGLagPosition>& c) { c.field("speed", &SGLagPosition::speed); }
 
-PF_COMPONENT(SGLagPosition)
-
 }  // namespace space

@@ -20,6 +20,4 @@ void SGLagRotation::lateUpdate() {
 
 void SGLagRotation::describe(pf::ClassBuilder<SGLagRotation>& c) { c.field("speed", &SGLagRotation::speed); }
 
-PF_COMPONENT(SGLagRotation)
-
 }  // namespace space

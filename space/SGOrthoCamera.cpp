@@ -20,6 +20,4 @@ void SGOrthoCamera::update() {
 
 void SGOrthoCamera::describe(pf::ClassBuilder<SGOrthoCamera>& c) { c.field("scale", &SGOrthoCamera::scale); }
 
-PF_COMPONENT(SGOrthoCamera)
-
 }  // namespace space

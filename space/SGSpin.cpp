@@ -13,6 +13,4 @@ void SGSpin::update() {
 
 void SGSpin::describe(pf::ClassBuilder<SGSpin>& c) { c.field("rotationsPerSecond", &SGSpin::rotationsPerSecond); }
 
-PF_COMPONENT(SGSpin)
-
 }  // namespace space

@@ -37,6 +37,4 @@ void SGSpinTransform::fixedUpdate() {
 
 void SGSpinTransform::describe(pf::ClassBuilder<SGSpinTransform>& c) { c.field("rpm", &SGSpinTransform::rpm); }
 
-PF_COMPONENT(SGSpinTransform)
-
 }  // namespace space

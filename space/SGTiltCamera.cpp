@@ -30,6 +30,4 @@ void SGTiltCamera::update() {
 
 void SGTiltCamera::describe(pf::ClassBuilder<SGTiltCamera>& c) { c.field("range", &SGTiltCamera::range); }
 
-PF_COMPONENT(SGTiltCamera)
-
 }  // namespace space

@@ -39,6 +39,4 @@ void SampleOverTime::describe(pf::ClassBuilder<SampleOverTime>& c) {
     c.field("controlPoints", &SampleOverTime::controlPoints);
 }
 
-PF_COMPONENT(SampleOverTime)
-
 }  // namespace space

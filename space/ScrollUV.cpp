@@ -18,7 +18,4 @@ void ScrollUV::update() {
 
 void ScrollUV::describe(pf::ClassBuilder<ScrollUV>& c) { c.field("rpm", &ScrollUV::rpm); }
 
-PF_COMPONENT(ScrollUV)
-PF_COMPONENT_BASE(ScrollDetailUV, ScrollUV)
-
 }  // namespace space

@@ -20,6 +20,4 @@ void SetAngularVelocity::describe(pf::ClassBuilder<SetAngularVelocity>& c) {
     c.field("rotationsPerMinute", &SetAngularVelocity::rotationsPerMinute);
 }
 
-PF_COMPONENT(SetAngularVelocity)
-
 }  // namespace space

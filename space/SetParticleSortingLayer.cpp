@@ -15,6 +15,4 @@ void SetParticleSortingLayer::describe(pf::ClassBuilder<SetParticleSortingLayer>
     c.field("sortingLayerName", &SetParticleSortingLayer::sortingLayerName);
 }
 
-PF_COMPONENT(SetParticleSortingLayer)
-
 }  // namespace space

@@ -21,6 +21,4 @@ void SetShipColors::describe(pf::ClassBuilder<SetShipColors>& c) {
         .field("intensity", &SetShipColors::intensity);
 }
 
-PF_COMPONENT(SetShipColors)
-
 }  // namespace space

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/ClassInfo.h"
 #include "platform/World.h"
 
 namespace space {
@@ -25,7 +24,5 @@ void ShipExhibit::update() {
     mTrans->setLocalRotation(pf::euler(std::sin(mOffset.x + mTime.x) * kPitchDegrees, 0,
                                        std::sin(mOffset.y + mTime.y) * kRollDegrees));
 }
-
-PF_COMPONENT(ShipExhibit)
 
 }  // namespace space

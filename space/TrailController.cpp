@@ -1,6 +1,5 @@
 #include "space/TrailController.h"
 
-#include "platform/ClassInfo.h"
 #include "platform/Rigidbody.h"
 #include "platform/Trail.h"
 #include "platform/World.h"
@@ -22,7 +21,5 @@ void TrailController::update() {
     pf::TrailRenderer* ren = mRen.get();
     if (rb && ren) ren->time = pf::clamp01(pf::magnitude(rb->velocity()) / kFullSpeed);
 }
-
-PF_COMPONENT(TrailController)
 
 }  // namespace space

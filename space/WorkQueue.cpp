@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "platform/ClassInfo.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 #include "space/core/HiddenHost.h"
@@ -41,7 +40,5 @@ void WorkQueue::update() {
     // A job may queue more behind itself while it runs; the head is still its own.
     if (done) mList.pop_front();
 }
-
-PF_COMPONENT(WorkQueue)
 
 }  // namespace space

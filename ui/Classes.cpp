@@ -1,6 +1,7 @@
 #include "ui/Classes.h"
 
 #include "platform/ClassInfo.h"
+#include "space/core/Classes.h"
 #include "ui/DelayedTextInput.h"
 #include "ui/SGAnchor.h"
 #include "ui/SGBorderedSprite.h"
@@ -27,6 +28,7 @@ void registerClasses() {
     static bool done = false;
     if (done) return;
     done = true;
+    space::core::registerClasses();
     pf::registerClass<SGWidget>("SGWidget");
     pf::registerClass<SGScreen>("SGScreen");
     pf::registerClass<SGAnchor>("SGAnchor");

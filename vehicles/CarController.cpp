@@ -151,6 +151,4 @@ void CarController::describe(pf::ClassBuilder<CarController>& c) {
     c.field("steerCorrectionFactor", &CarController::steerCorrectionFactor);
 }
 
-PF_COMPONENT(CarController)
-
 }  // namespace vehicles

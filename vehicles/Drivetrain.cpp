@@ -184,6 +184,4 @@ void Drivetrain::describe(pf::ClassBuilder<Drivetrain>& c) {
     c.message("ShiftDown", &Drivetrain::ShiftDown);
 }
 
-PF_COMPONENT(Drivetrain)
-
 }  // namespace vehicles

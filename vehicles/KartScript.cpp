@@ -82,6 +82,4 @@ void KartScript::describe(pf::ClassBuilder<KartScript>& c) {
     c.field("_currentNode", &KartScript::_currentNode);
 }
 
-PF_COMPONENT(KartScript)
-
 }  // namespace vehicles

@@ -62,6 +62,4 @@ void LapCounter::describe(pf::ClassBuilder<LapCounter>& c) {
     c.field("nextNode", &LapCounter::nextNode);
 }
 
-PF_COMPONENT(LapCounter)
-
 }  // namespace vehicles

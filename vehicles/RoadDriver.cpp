@@ -112,6 +112,4 @@ void RoadDriver::describe(pf::ClassBuilder<RoadDriver>& c) {
     c.field("minBrakeSpeed", &RoadDriver::minBrakeSpeed);
 }
 
-PF_COMPONENT(RoadDriver)
-
 }  // namespace vehicles

@@ -43,6 +43,4 @@ void SoundController::describe(pf::ClassBuilder<SoundController>& c) {
     c.field("drivetrain", &SoundController::drivetrain);
 }
 
-PF_COMPONENT(SoundController)
-
 }  // namespace vehicles

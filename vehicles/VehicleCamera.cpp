@@ -34,6 +34,4 @@ void VehicleCamera::describe(pf::ClassBuilder<VehicleCamera>& c) {
     c.field("follow", &VehicleCamera::follow);
 }
 
-PF_COMPONENT(VehicleCamera)
-
 }  // namespace vehicles

@@ -50,6 +50,4 @@ void Wheel::describe(pf::ClassBuilder<Wheel>& c) {
     c.field("slipVelo", &Wheel::slipVelo);
 }
 
-PF_COMPONENT(Wheel)
-
 }  // namespace vehicles

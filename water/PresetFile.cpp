@@ -218,6 +218,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
         if (i) out.push_back('\n');
         out += lines[i];
     }
+    // A blank last line needs its own line feed: a single final one is not a line when read.
+    if (!lines.empty() && lines.back().empty()) out.push_back('\n');
     return out;
 }
 

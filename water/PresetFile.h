@@ -104,7 +104,8 @@ struct FileLines {
 // A single empty piece after a final line feed is not a line and is dropped quietly.
 FileLines splitText(std::string_view text, std::string_view fileLabel);
 
-// Joins lines with single line feeds, none after the last.
+// Joins lines with single line feeds, none after the last unless the last line is blank, so that
+// splitText gives back every line.
 std::string joinLines(const std::vector<std::string>& lines);
 
 }  // namespace water::preset

@@ -616,6 +616,4 @@ void UndaraModule::describe(pf::ClassBuilder<UndaraModule>& c) {
     c.message("PlayUnderwaterSound", &U::PlayUnderwaterSound);
 }
 
-PF_COMPONENT(UndaraModule)
-
 }  // namespace water

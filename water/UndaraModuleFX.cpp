@@ -99,6 +99,4 @@ void UndaraModuleFX::describe(pf::ClassBuilder<UndaraModuleFX>& c) {
     c.message("UpdateSystems", &U::UpdateSystems);
 }
 
-PF_COMPONENT(UndaraModuleFX)
-
 }  // namespace water

@@ -25,6 +25,4 @@ void UndaraModuleLib::describe(pf::ClassBuilder<UndaraModuleLib>& c) {
     c.field("presetRepository", &UndaraModuleLib::presetRepository);
 }
 
-PF_COMPONENT(UndaraModuleLib)
-
 }  // namespace water

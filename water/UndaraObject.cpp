@@ -330,6 +330,4 @@ void UndaraObject::describe(pf::ClassBuilder<UndaraObject>& c) {
     c.message("PresetDelete", &U::PresetDelete);
 }
 
-PF_COMPONENT(UndaraObject)
-
 }  // namespace water

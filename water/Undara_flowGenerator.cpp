@@ -134,6 +134,4 @@ void Undara_flowGenerator::describe(pf::ClassBuilder<Undara_flowGenerator>& c) {
     c.message("SetUpdate", &U::SetUpdate);
 }
 
-PF_COMPONENT(Undara_flowGenerator)
-
 }  // namespace water

@@ -2,8 +2,7 @@
 
 #include <sstream>
 
-#include "platform/gl/GlRenderer.h"
-#include "platform/gl/GlShader.h"
+#include "platform/GpuPrograms.h"
 #include "water/WaterShaders.h"
 
 namespace water {
@@ -282,7 +281,7 @@ std::string waterFragmentSource(const WaterProgramVariant& v) {
     std::string heights;
     for (const HeightLayerMapping& m : kHeightLayers) heights += std::string("uniform float ") + m.heightProperty + ";\n";
     heights += std::string("uniform float ") + kHeightProjection + ";\n";
-    return std::string(kHeader) + defines(v) + pf::gl::kGlslLightsAndFog + heights + kFragmentBody;
+    return std::string(kHeader) + defines(v) + pf::kIncludeLightsAndFog + heights + kFragmentBody;
 }
 
 namespace {
@@ -350,22 +349,15 @@ void main() {
 }  // namespace
 
 void registerWaterGlsl() {
-    pf::gl::GlRenderer::registerProgram(kCausticsShaderName, std::string(kHeader) + kCausticVertex,
-                                        std::string(kHeader) + kCausticFragment);
+    pf::registerProgram(kCausticsShaderName, std::string(kHeader) + kCausticVertex, std::string(kHeader) + kCausticFragment);
     for (const char* n : kSurfaceShaderNames) {
         WaterProgramVariant v;
         if (!waterProgramVariant(n, v)) continue;
-        pf::gl::GlRenderer::registerProgram(n, waterVertexSource(v), waterFragmentSource(v));
+        pf::registerProgram(n, waterVertexSource(v), waterFragmentSource(v));
     }
     for (const char* n : {"Undara2/effect_refraction_mobile", "Undara2/effect_refractPlane_basic", "Undara2/effect_refraction",
                           "Undara2/effect_refractPlane", "Undara2/effect_refractPlane_dx11"})
-        pf::gl::GlRenderer::registerProgram(n, std::string(kHeader) + kEffectPlaneVertex,
-                                            std::string(kHeader) + kEffectPlaneFragment);
+        pf::registerProgram(n, std::string(kHeader) + kEffectPlaneVertex, std::string(kHeader) + kEffectPlaneFragment);
 }
-
-namespace {
-// The water library brings its look with it, the way its components register themselves.
-const bool kRegistered = (registerWaterGlsl(), true);
-}  // namespace
 
 }  // namespace water

@@ -1,6 +1,7 @@
 #pragma once
 // The GL look of the water surfaces: GLSL for every surface shader name of WaterShaders.h,
-// registered with the GL renderer by name (the renderer binds material values by uniform name).
+// registered by name in the GPU program registry (platform/GpuPrograms.h; the renderer binds
+// material values by uniform name).
 //
 // Wave heights: the vertex program displaces each vertex upward by exactly what
 // UndaraModule::CalculateHeights returns for the same texture coordinate, so floating bodies
@@ -47,8 +48,8 @@ bool waterProgramVariant(const std::string& shaderName, WaterProgramVariant& out
 std::string waterVertexSource(const WaterProgramVariant& v);
 std::string waterFragmentSource(const WaterProgramVariant& v);
 
-// Registers the programs for every surface shader name (idempotent). Also done once when the
-// water library loads.
+// Registers the programs for every surface shader name (idempotent); water::registerClasses()
+// calls it.
 void registerWaterGlsl();
 
 }  // namespace water

@@ -122,6 +122,4 @@ void WaterReflection::describe(pf::ClassBuilder<WaterReflection>& c) {
     c.executionRank(100);
 }
 
-PF_COMPONENT(WaterReflection)
-
 }  // namespace water

@@ -46,7 +46,7 @@ float fbm(float fx, float fy, int cells, int octaves, float ox, float oy) {
 
 uint8_t byte01(float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
-void put(pf::gl::Image& img, int x, int y, float r, float g, float b, float a) {
+void put(pf::Image& img, int x, int y, float r, float g, float b, float a) {
     uint8_t* p = img.pixel(x, y);
     p[0] = byte01(r), p[1] = byte01(g), p[2] = byte01(b), p[3] = byte01(a);
 }
@@ -84,7 +84,7 @@ struct SplitMix {
 // on a floor below; counting where the rays land gives bright folds and dark cells. The surface
 // is a sum of waves with whole wave numbers (so it tiles) and whole cycles per loop (so the
 // last frame leads into the first).
-std::vector<pf::gl::Image> makeCausticFrames(uint32_t seed, int frames, int size) {
+std::vector<pf::Image> makeCausticFrames(uint32_t seed, int frames, int size) {
     struct Wave {
         float kx, ky, amp, cycles, phase;
     };
@@ -100,7 +100,7 @@ std::vector<pf::gl::Image> makeCausticFrames(uint32_t seed, int frames, int size
     // How far the slope bends a ray before it reaches the floor, in tile widths: enough for the
     // light to fold into lines, not so much that it turns to noise.
     const float bend = 0.026f / float(waves.size());
-    std::vector<pf::gl::Image> out;
+    std::vector<pf::Image> out;
     std::vector<float> acc(size_t(size) * size_t(size));
     std::vector<float> sx(size_t(rays) * waves.size()), cx(sx.size()), sy(sx.size()), cy(sx.size());
     for (int f = 0; f < frames; ++f) {
@@ -138,7 +138,7 @@ std::vector<pf::gl::Image> makeCausticFrames(uint32_t seed, int frames, int size
         // Light per texel relative to an even spread, then a curve that keeps the cells dim and
         // the folds bright.
         const float even = float(sub * sub);
-        pf::gl::Image img(size, size);
+        pf::Image img(size, size);
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 float sum = 0;
@@ -159,8 +159,8 @@ std::vector<pf::gl::Image> makeCausticFrames(uint32_t seed, int frames, int size
 
 // Sprites by a shape function of the offset from the centre, in -1..1 (white; alpha = shape).
 template <class Shape>
-pf::gl::Image sprite(int size, Shape shape) {
-    pf::gl::Image img(size, size);
+pf::Image sprite(int size, Shape shape) {
+    pf::Image img(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float u = (float(x) + 0.5f) / float(size) * 2.f - 1.f, v = (float(y) + 0.5f) / float(size) * 2.f - 1.f;
@@ -196,7 +196,7 @@ std::vector<NamedImage> makeWaterTextures(uint32_t seed, int size) {
     auto H = [&](int x, int y) { return height[size_t((y + n) % n) * size_t(n) + size_t((x + n) % n)]; };
 
     std::vector<NamedImage> out;
-    pf::gl::Image hImg(n, n), nImg(n, n), fImg(n, n);
+    pf::Image hImg(n, n), nImg(n, n), fImg(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float h = H(x, y);
@@ -211,7 +211,7 @@ std::vector<NamedImage> makeWaterTextures(uint32_t seed, int size) {
     out.push_back({kWaveTextureName, std::move(hImg)});
     out.push_back({kWaveNormalTextureName, std::move(nImg)});
     out.push_back({kFoamTextureName, std::move(fImg)});
-    std::vector<pf::gl::Image> caustics = makeCausticFrames(seed, kCausticFrames, kCausticSize);
+    std::vector<pf::Image> caustics = makeCausticFrames(seed, kCausticFrames, kCausticSize);
     for (int k = 0; k < kCausticFrames; ++k) out.push_back({causticTextureName(k), std::move(caustics[size_t(k)])});
 
     const int s = kSpriteSize;
@@ -243,7 +243,7 @@ bool writeWaterTextures(const std::string& folder, uint32_t seed) {
         return false;
     }
     for (const NamedImage& t : makeWaterTextures(seed))
-        if (!pf::gl::writePng((std::filesystem::path(folder) / (t.name + ".png")).string(), t.image)) return false;
+        if (!pf::writePng((std::filesystem::path(folder) / (t.name + ".png")).string(), t.image)) return false;
     return true;
 }
 
@@ -257,8 +257,8 @@ int loadWaterTextures(pf::Rendering& r, const std::string& folder) {
     const std::vector<std::string> names = waterTextureNames();
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string path = (std::filesystem::path(folder) / (names[i] + ".png")).string();
-        std::optional<pf::gl::Image> img;
-        if (!folder.empty() && std::filesystem::exists(path)) img = pf::gl::readPng(path);
+        std::optional<pf::Image> img;
+        if (!folder.empty() && std::filesystem::exists(path)) img = pf::readPng(path);
         if (img) {
             ++fromFiles;
         } else {

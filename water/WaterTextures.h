@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl/Png.h"
+#include "platform/Png.h"
 
 namespace pf {
 class Rendering;
@@ -43,7 +43,7 @@ std::vector<std::string> waterTextureNames();
 
 struct NamedImage {
     std::string name;  // library name; the file is name + ".png"
-    pf::gl::Image image;
+    pf::Image image;
 };
 // Every water texture, in a fixed order: height, normal, foam, caustic frames, sprites.
 std::vector<NamedImage> makeWaterTextures(uint32_t seed = kWaterTextureSeed, int size = kWaterTextureSize);

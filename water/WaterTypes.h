@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/ClassInfo.h"
+#include "platform/Layers.h"
 
 namespace water {
 
@@ -49,7 +50,7 @@ inline constexpr std::array<std::string_view, kHeightSlots> heightModeNames = {
     "isAtSurface", "direction",  "speed",     "wave height",   "transitionDepth"};
 
 // Physics layer of the water colliders the height ray looks for.
-inline constexpr int kWaterLayer = 4;
+inline constexpr int kWaterLayer = pf::layers::kWater;
 inline constexpr uint32_t kWaterLayerMask = 1u << kWaterLayer;  // 16
 
 // Scene object names the water components look each other up by.

@@ -35,6 +35,4 @@ void Waves::describe(pf::ClassBuilder<Waves>& c) {
     c.field("power", &Waves::power);
 }
 
-PF_COMPONENT(Waves)
-
 }  // namespace water

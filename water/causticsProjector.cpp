@@ -72,6 +72,4 @@ void causticsProjector::describe(pf::ClassBuilder<causticsProjector>& c) {
     c.field("UpdateProjector", &U::UpdateProjector);
 }
 
-PF_COMPONENT(causticsProjector)
-
 }  // namespace water

@@ -168,6 +168,4 @@ void fx_EffectObject::describe(pf::ClassBuilder<fx_EffectObject>& c) {
     c.message("EffectUpdate", &U::EffectUpdate);
 }
 
-PF_COMPONENT(fx_EffectObject)
-
 }  // namespace water

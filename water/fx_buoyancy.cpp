@@ -222,6 +222,4 @@ void fx_buoyancy::describe(pf::ClassBuilder<fx_buoyancy>& c) {
     c.message("SetUpdate", &fx_buoyancy::SetUpdate);
 }
 
-PF_COMPONENT(fx_buoyancy)
-
 }  // namespace water

@@ -163,6 +163,4 @@ void fx_causticModule::describe(pf::ClassBuilder<fx_causticModule>& c) {
     c.message("SetGridSpace", &U::SetGridSpace);
 }
 
-PF_COMPONENT(fx_causticModule)
-
 }  // namespace water

@@ -134,6 +134,4 @@ void fx_causticObject::describe(pf::ClassBuilder<fx_causticObject>& c) {
     c.message("SetHeight", &U::SetHeight);
 }
 
-PF_COMPONENT(fx_causticObject)
-
 }  // namespace water

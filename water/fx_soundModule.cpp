@@ -9,6 +9,4 @@ void fx_soundModule::describe(pf::ClassBuilder<fx_soundModule>& c) {
     c.field("defaultSplashSound", &fx_soundModule::defaultSplashSound);
 }
 
-PF_COMPONENT(fx_soundModule)
-
 }  // namespace water

@@ -115,6 +115,4 @@ void guiFPS::describe(pf::ClassBuilder<guiFPS>& c) {
     c.field("toggleKey", &U::toggleKey);
 }
 
-PF_COMPONENT(guiFPS)
-
 }  // namespace water

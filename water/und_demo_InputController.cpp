@@ -26,6 +26,4 @@ void und_demo_InputController::update() {
 
 void und_demo_InputController::describe(pf::ClassBuilder<und_demo_InputController>&) {}
 
-PF_COMPONENT(und_demo_InputController)
-
 }  // namespace water

@@ -26,9 +26,8 @@ constexpr int kHeroLayer = 10, kRagdollLayer = 11;
 
 template <class E>
 std::string nameOf(E e) {
-    const auto& names = pf::enumNames<E>;
-    const auto i = size_t(e);
-    return i < names.size() ? std::string(names[i]) : std::to_string(int(e));
+    const std::string_view n = pf::enumName(e);
+    return n.empty() ? std::to_string(int(e)) : std::string(n);
 }
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gl/Png.h"
+#include "platform/Png.h"
 
 namespace pf::gl {
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/Camera.h"
+#include "platform/GpuPrograms.h"
 #include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
@@ -17,7 +18,6 @@
 #include "platform/World.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlGui.h"
-#include "platform/gl/GlPrograms.h"
 #include "platform/gl/GlShader.h"
 
 namespace pf::gl {
@@ -160,7 +160,7 @@ struct Program {
     }
 };
 
-// A program registered by shader name (GlPrograms.h), with its material uniforms found by
+// A program registered by shader name (platform/GpuPrograms.h), with its material uniforms found by
 // reflection once at link time.
 struct CustomProgram {
     enum class Kind { Float, Vec4, Sampler, TextureST, TextureOn };
@@ -176,7 +176,9 @@ struct CustomProgram {
     bool failed = false;
 
     bool build(const ProgramSource& src, std::string& why) {
-        if (!base.build(why, src.vertex.c_str(), src.fragment.c_str())) return false;
+        std::string vertex, fragment;
+        if (!expandIncludes(src.vertex, vertex, why) || !expandIncludes(src.fragment, fragment, why)) return false;
+        if (!base.build(why, vertex.c_str(), fragment.c_str())) return false;
         GLint count = 0;
         glGetProgramiv(base.id, GL_ACTIVE_UNIFORMS, &count);
         GLint units = 1;  // unit 0 stays the built-in main texture's
@@ -778,9 +780,6 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::ok() const { return impl_->ok; }
 GlOverlays& GlRenderer::overlays() { return *impl_->overlays; }
 
-void GlRenderer::registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource) {
-    gl::registerProgram(std::move(shaderName), std::move(vertexSource), std::move(fragmentSource));
-}
 size_t GlRenderer::cachedMeshes() const { return impl_->meshes.size(); }
 size_t GlRenderer::cachedTextures() const { return impl_->textures.size(); }
 

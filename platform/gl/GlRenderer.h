@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Math.h"
-#include "platform/gl/Png.h"
+#include "platform/Png.h"
 
 namespace pf {
 class World;
@@ -69,10 +69,6 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     bool ok() const;
-
-    // GLSL for a shader name (see GlPrograms.h for how material values reach it); materials of
-    // that shader draw with it in every renderer from their next frame.
-    static void registerProgram(std::string shaderName, std::string vertexSource, std::string fragmentSource);
 
     // Draws every enabled camera of the world: those with a target texture first, each into
     // its texture (which materials then sample), then the others into the context's

@@ -2,6 +2,10 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+
+#include "platform/GpuPrograms.h"
+
 namespace pf::gl {
 
 unsigned compileShader(unsigned type, const char* source, std::string& why) {
@@ -119,5 +123,28 @@ vec3 applyFog(vec3 rgb, float depth) {
     return mix(u_fogColor.rgb, rgb, clamp(f, 0.0, 1.0));
 }
 )";
+
+bool expandIncludes(std::string_view source, std::string& out, std::string& why) {
+    out.clear();
+    out.reserve(source.size());
+    while (!source.empty()) {
+        size_t end = source.find('\n');
+        std::string_view line = source.substr(0, end == std::string_view::npos ? source.size() : end + 1);
+        source.remove_prefix(line.size());
+        std::string_view t = line.substr(std::min(line.size(), line.find_first_not_of(" \t")));
+        if (t.substr(0, 8) != "#include") {
+            out += line;
+            continue;
+        }
+        size_t open = t.find('"'), close = open == std::string_view::npos ? open : t.find('"', open + 1);
+        std::string_view part = close == std::string_view::npos ? t : t.substr(open + 1, close - open - 1);
+        if (close == std::string_view::npos || part != kLightsAndFogPart) {
+            why = "unknown include \"" + std::string(part.substr(0, 64)) + "\"";
+            return false;
+        }
+        out += kGlslLightsAndFog;
+    }
+    return true;
+}
 
 }  // namespace pf::gl

@@ -2,6 +2,7 @@
 // Compiling and linking GLSL programs, shared by every GL unit (renderer, 2D, GUI, post).
 // GL-side only; needs a current context.
 #include <string>
+#include <string_view>
 
 namespace pf::gl {
 
@@ -22,6 +23,10 @@ unsigned makeTargetTexture(int width, int height);
 //   vec3 applyFog(vec3 rgb, float depth)               the scene fog at a camera-space depth
 // so every program lights and fogs exactly as the built-in one does.
 extern const char* const kGlslLightsAndFog;
+
+// A registered program's source with each `#include "part"` line (platform/GpuPrograms.h)
+// replaced by the part's text; false with the unknown part named in `why`.
+bool expandIncludes(std::string_view source, std::string& out, std::string& why);
 
 // Texture unit the renderer keeps the light cookies on (an array texture, a layer per cookie).
 inline constexpr int kCookieTextureUnit = 15;

@@ -55,6 +55,4 @@ void NetworkView::describe(ClassBuilder<NetworkView>& c) {
     c.field("group", &NetworkView::group);
 }
 
-PF_COMPONENT(NetworkView)
-
 }  // namespace pf::net

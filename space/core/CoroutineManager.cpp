@@ -22,6 +22,4 @@ pf::RoutineId CoroutineManager::Add(pf::World& world, pf::Routine en) {
 
 void CoroutineManager::onApplicationQuit() { mForgotten = true; }
 
-PF_COMPONENT(CoroutineManager)
-
 }  // namespace space

@@ -51,6 +51,4 @@ void EventListener::onDestroy() {
 
 void EventListener::describe(pf::ClassBuilder<EventListener>& c) { c.field("eventName", &EventListener::eventName); }
 
-PF_COMPONENT(EventListener)
-
 }  // namespace space

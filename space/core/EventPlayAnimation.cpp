@@ -9,6 +9,4 @@ void EventPlayAnimation::Trigger() {
     if (auto* anim = getComponent<pf::ClipPlayer>(); anim && !anim->isPlaying()) anim->play();
 }
 
-PF_COMPONENT_BASE(EventPlayAnimation, EventListener)
-
 }  // namespace space

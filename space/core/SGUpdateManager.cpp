@@ -106,6 +106,4 @@ void SGUpdateManager::describe(pf::ClassBuilder<SGUpdateManager>& c) {
     c.executionRank(-100);
 }
 
-PF_COMPONENT(SGUpdateManager)
-
 }  // namespace space

@@ -20,8 +20,8 @@
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlGui.h"
 #include "platform/gl/GlRenderer.h"
-#include "support/GlReference.h"
 #include "support/TestWorld.h"
+#include "support/gl/GlReference.h"
 #include "water/UndaraObject.h"
 #include "water/WaterTypes.h"
 
@@ -31,7 +31,6 @@ class FrameLabel : public pf::Component {
 public:
     void onGUI() override { pf::gui::label({4, 2, 120, 20}, "Pool open"); }
 };
-PF_COMPONENT(FrameLabel)
 
 }  // namespace gameframe
 
@@ -64,6 +63,7 @@ struct FrameScene {
         camera->backgroundColor = {0.55f, 0.7f, 0.9f, 1};
         cam->transform().setPosition({0, 3.6f, -6});
         cam->transform().setEulerAngles({26, 0, 0});
+        pf::registerClass<gameframe::FrameLabel>("FrameLabel");
         cam->addComponent<gameframe::FrameLabel>();
 
         auto* sun = w.object("Sun")->addComponent<pf::Light>();

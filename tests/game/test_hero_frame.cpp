@@ -17,8 +17,8 @@
 #include "platform/Rigidbody.h"
 #include "platform/Scenes.h"
 #include "platform/gl/GlRenderer.h"
-#include "support/GlReference.h"
 #include "support/TestWorld.h"
+#include "support/gl/GlReference.h"
 
 namespace {
 
@@ -80,12 +80,12 @@ TEST_F(HeroFrame, MidStrideMatchesTheReferenceAndIsNotTheRestPose) {
     pf::gl::GlRenderer r(*context_);
     ASSERT_TRUE(r.ok());
     r.render(stride.w.world());
-    const pf::gl::Image strideFrame = r.screenshot();
+    const pf::Image strideFrame = r.screenshot();
     r.render(rest.w.world());
-    const pf::gl::Image restFrame = r.screenshot();
+    const pf::Image restFrame = r.screenshot();
 
     // About 2000 pixels of the frame are the hero; a stride moves a good share of them.
-    const pf::gl::ImageDiff d = pf::gl::compareImages(strideFrame, restFrame, wpt::kReferenceTolerance);
+    const pf::ImageDiff d = pf::compareImages(strideFrame, restFrame, wpt::kReferenceTolerance);
     EXPECT_GT(d.differing, 300) << "mid-stride and at rest look alike";
     wpt::expectMatchesReference(strideFrame, std::string(WP_SOURCE_DIR) + "/tests/game/data/hero_stride.png",
                                 "wp-hero-stride");

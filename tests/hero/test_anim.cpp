@@ -227,10 +227,12 @@ TEST_F(HeroAnimTest, ClimbSignalsSetThePoseAndAlwaysEnterClimbing) {
         ClimbState state;
         bool isShort;
     };
-    const Case cases[] = {{"Short", ClimbState::Short, true},   {"Edge", ClimbState::Edge, true},
-                          {"Climb", ClimbState::Climb, false},  {"HangL", ClimbState::HangL, false},
-                          {"bogus", ClimbState::HangL, false},  {"PreOh", ClimbState::PreOh, false},
-                          {"Top", ClimbState::Top, false},      {"None", ClimbState::None, false}};
+    const Case cases[] = {{"Short", ClimbState::Short, true},       {"Edge", ClimbState::Edge, true},
+                          {"Climb", ClimbState::Climb, false},      {"Short", ClimbState::Short, true},
+                          {"Overhang", ClimbState::Overhang, false}, {"HangL", ClimbState::HangL, false},
+                          {"bogus", ClimbState::HangL, false},      {"PreOh", ClimbState::PreOh, false},
+                          {"Short", ClimbState::Short, true},       {"Top", ClimbState::Top, true},
+                          {"None", ClimbState::None, false}};
     for (const Case& c : cases) {
         anim->DoClimb(c.s);
         EXPECT_EQ(anim->climbState, c.state) << c.s;

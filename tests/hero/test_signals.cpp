@@ -1,60 +1,12 @@
-// The hero's shared enumerations and its multicast signals.
+// The hero's shared enumerations (its signals are pf::Signal, tested with the engine).
 #include <gtest/gtest.h>
 
 #include "hero/HeroTypes.h"
 #include "platform/ClassInfo.h"
-#include "support/TestWorld.h"
 
 namespace {
 
 using namespace hero;
-
-class Listener : public pf::Component {
-public:
-    std::vector<std::string> got;
-    void Take(std::string s) { got.push_back(s); }
-};
-
-TEST(HeroSignals, RaiseCallsSubscribersOnceInOrderAndEmptyRaiseIsHarmless) {
-    wpt::TestWorld w;
-    PhysDelegate sig;
-    sig.raise("nobody listens");
-    EXPECT_TRUE(sig.empty());
-
-    auto* a = w.object("A")->addComponent<Listener>();
-    auto* b = w.object("B")->addComponent<Listener>();
-    std::vector<std::string> order;
-    sig.subscribe(a, &Listener::Take);
-    sig.subscribe([&](std::string s) { order.push_back("free:" + s); });
-    sig.subscribe(b, &Listener::Take);
-    sig.raise("Land");
-    EXPECT_EQ(a->got, std::vector<std::string>{"Land"});
-    EXPECT_EQ(b->got, std::vector<std::string>{"Land"});
-    EXPECT_EQ(order, std::vector<std::string>{"free:Land"});
-    EXPECT_EQ(sig.count(), 3u);
-}
-
-TEST(HeroSignals, DestroyedSubscriberIsSkippedAndSubscribingDuringRaiseWaitsForNextRaise) {
-    wpt::TestWorld w;
-    BalanceDelegate sig;
-    auto* gone = w.object("Gone")->addComponent<Listener>();
-    int goneCalls = 0, lateCalls = 0;
-    bool added = false;
-    sig.subscribe(gone, [&](bool) { ++goneCalls; });
-    sig.subscribe([&](bool) {
-        if (!added) sig.subscribe([&](bool) { ++lateCalls; });
-        added = true;
-    });
-    sig.raise(true);
-    EXPECT_EQ(goneCalls, 1);
-    EXPECT_EQ(lateCalls, 0) << "a callback added while raising runs from the next raise on";
-    w->destroy(&gone->gameObject());
-    w.frame();
-    sig.raise(false);
-    EXPECT_EQ(goneCalls, 1) << "a destroyed owner is no longer called";
-    EXPECT_EQ(lateCalls, 1);
-    EXPECT_EQ(sig.count(), 2u);
-}
 
 TEST(HeroSignals, EnumerationNumbersAreStableAndClimbStatesStayDistinct) {
     static_assert(int(anim::MainState::Physic) == 7 && int(anim::MainState::Combat) == 10);

@@ -219,12 +219,11 @@ public:
         c.message("SwitchClip", &EventProbe::SwitchClip);
     }
 };
-PF_COMPONENT(EventProbe)
-
 class AnimEvents : public AnimTest {
 protected:
     void SetUp() override {
         AnimTest::SetUp();
+        pf::registerClass<EventProbe>("EventProbe");
         probe = hero->addComponent<EventProbe>();
     }
     pf::AnimationState* clipWithMarks(AnimationWrapMode mode, float speed) {

@@ -2,6 +2,8 @@
 // feeds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ClassInfo.h"
 #include "platform/Input.h"
 #include "platform/InputScript.h"
@@ -31,10 +33,9 @@ public:
     void lateUpdate() override { record("late"); }
     static void describe(pf::ClassBuilder<InputEdgeProbe>&) {}
 };
-PF_COMPONENT(InputEdgeProbe)
-
 class InputTest : public ::testing::Test {
 protected:
+    InputTest() { pf::registerClass<InputEdgeProbe>("InputEdgeProbe"); }
     wpt::TestWorld tw;
     Input& in = tw->input();
     void frame(double dt = 0.02) { tw.frame(dt, 1); }
@@ -630,6 +631,36 @@ TEST_F(InputScriptTest, MalformedEntriesAreNamedAndSkipped) {
     EXPECT_TRUE(in.getKeyDown(Key::W));
     frame();
     EXPECT_TRUE(in.getKeyUp(Key::W));
+}
+
+// Values that would turn into infinity (or NaN further on) as floats are refused per entry;
+// a number beyond double range or nesting too deep refuses the script with its place.
+TEST_F(InputScriptTest, NumbersOutOfRangeAreRefused) {
+    pf::log::clear();
+    auto script = pf::InputScript::parse(R"([
+        {"t": 0, "mouse": [1e300, 0]},
+        {"t": 0, "pointer": [0, -1e39]},
+        {"t": 0, "scroll": 3e38},
+        {"t": 1e300, "down": "a"},
+        {"t": 0, "axis": "Look Up", "value": 1e20},
+        {"t": 0, "mouse": [2, 3]}
+    ])",
+                                         "far.json");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->skipped(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pf::log::count("far.json: entry " + std::to_string(i) + ": "), 1u) << i;
+    EXPECT_TRUE(pf::log::contains("\"mouse\" is out of range"));
+    in.addDevice(std::move(script));
+    frame();
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse X"), 2.f);
+    EXPECT_TRUE(std::isfinite(in.mousePosition().x) && std::isfinite(in.mousePosition().y));
+
+    EXPECT_EQ(pf::InputScript::parse(R"([{"t": 0, "mouse": [1e309, 0]}])", "huge.json"), nullptr);
+    EXPECT_TRUE(pf::log::contains("huge.json: line 1, column 21: number 1e309 is out of range (at [0].mouse[0])"))
+        << pf::log::entries().back().text;
+    EXPECT_EQ(pf::InputScript::parse(std::string(5000, '[') + std::string(5000, ']'), "deep.json"), nullptr);
+    EXPECT_TRUE(pf::log::contains("deep.json: line 1, column 129: lists and objects nested deeper than 128 levels"));
 }
 
 TEST_F(InputScriptTest, UnusableScriptsGiveNothing) {

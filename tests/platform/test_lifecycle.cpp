@@ -29,18 +29,22 @@ public:
         c.message("Take", &Probe::Take);
     }
 };
-PF_COMPONENT(Probe)
-
 class Early : public pf::Component {
 public:
     void update() override { trace.push_back("early.update"); }
     static void describe(pf::ClassBuilder<Early>& c) { c.executionRank(-100); }
 };
-PF_COMPONENT(Early)
+void registerProbes() {
+    pf::registerClass<Probe>("Probe");
+    pf::registerClass<Early>("Early");
+}
 
 class LifecycleTest : public ::testing::Test {
 protected:
-    void SetUp() override { trace.clear(); }
+    void SetUp() override {
+        trace.clear();
+        registerProbes();
+    }
     wpt::TestWorld w;
 };
 
@@ -190,11 +194,16 @@ public:
     void Tick() { ++ticks; }
     static void describe(pf::ClassBuilder<Timer>& c) { c.message("Tick", &Timer::Tick); }
 };
-PF_COMPONENT(Timer)
+
+// A Timer on a new object, its class registered so calls by name find its methods.
+Timer* addTimer(wpt::TestWorld& w) {
+    pf::registerClass<Timer>("Timer");
+    return w.object()->addComponent<Timer>();
+}
 
 TEST(Routines, WaitResumesAtFirstFrameAtOrAfterDeadline) {
     wpt::TestWorld w;
-    auto* t = w.object()->addComponent<Timer>();
+    auto* t = addTimer(w);
     w.frame(0.02, 1);
     t->startRoutine(t->waitTwice());
     ASSERT_EQ(t->stamps.size(), 1u) << "a routine runs at once up to its first wait";
@@ -210,7 +219,7 @@ TEST(Routines, WaitResumesAtFirstFrameAtOrAfterDeadline) {
 TEST(Routines, FloatDelaysResumeOnTheFrameTheyName) {
     // 0.1f is slightly more than 0.1: five 0.02 s frames must still be enough.
     wpt::TestWorld w;
-    auto* t = w.object()->addComponent<Timer>();
+    auto* t = addTimer(w);
     w.frame();
     t->startRoutine(t->waitTwice());
     pf::Ref<pf::GameObject> doomed = w.object("Doomed");
@@ -225,7 +234,7 @@ TEST(Routines, FloatDelaysResumeOnTheFrameTheyName) {
 
 TEST(Routines, StopWhenOwnerDeactivatedAndUnscaledIgnoresTimeScale) {
     wpt::TestWorld w;
-    auto* t = w.object()->addComponent<Timer>();
+    auto* t = addTimer(w);
     w.frame();
     auto id = t->startRoutine(t->waitTwice());
     t->gameObject().setActive(false);
@@ -241,7 +250,7 @@ TEST(Routines, StopWhenOwnerDeactivatedAndUnscaledIgnoresTimeScale) {
 
 TEST(Invokes, RepeatingCallsRunAtMostOncePerFrameAndCancel) {
     wpt::TestWorld w;
-    auto* t = w.object()->addComponent<Timer>();
+    auto* t = addTimer(w);
     t->invokeRepeating("Tick", 0.0f, 0.001f);
     w.frames(5);
     EXPECT_EQ(t->ticks, 5);
@@ -254,6 +263,7 @@ TEST(Invokes, RepeatingCallsRunAtMostOncePerFrameAndCancel) {
 }
 
 TEST(ClassInfoTest, FieldsDescribeNameTypeAndDefault) {
+    registerProbes();
     const pf::ClassInfo* info = pf::classes::find("Probe");
     ASSERT_NE(info, nullptr);
     const pf::FieldInfo* f = info->findField("label");

@@ -45,13 +45,18 @@ public:
         c.remote("Damage", &Receiver::Damage, pf::CallerRule::OwnerOrServer);
     }
 };
-PF_COMPONENT(Receiver)
+
+// A Receiver on a new object, its class registered so messages by name reach it.
+Receiver* addReceiver(wpt::TestWorld& w) {
+    pf::registerClass<Receiver>("Receiver");
+    return w.object()->addComponent<Receiver>();
+}
 
 using pf::Value;
 
 TEST(TypedMessages, SeveralArgumentsReachTheHandlerInOrder) {
     wpt::TestWorld w;
-    auto* r = w.object()->addComponent<Receiver>();
+    auto* r = addReceiver(w);
     std::vector<Value> health{Value(5.f), Value(10)};  // an int passes as a float
     EXPECT_EQ(r->gameObject().sendMessageArgs("SetHealth", health), 1);
     EXPECT_FLOAT_EQ(r->current, 5);
@@ -86,7 +91,7 @@ TEST(TypedMessages, WrongCountOrKindIsRefusedWithAnError) {
     };
     for (const auto& c : cases) {
         wpt::TestWorld w;
-        auto* r = w.object()->addComponent<Receiver>();
+        auto* r = addReceiver(w);
         EXPECT_EQ(r->gameObject().sendMessageArgs("SetHealth", c.args), 0) << c.name;
         EXPECT_FLOAT_EQ(r->current, 0) << c.name;
         EXPECT_TRUE(pf::log::contains(std::string("Failed to call function SetHealth of class Receiver: ") + c.logged))
@@ -96,7 +101,7 @@ TEST(TypedMessages, WrongCountOrKindIsRefusedWithAnError) {
 
 TEST(TypedMessages, ZeroAndOneArgumentMessagesKeepTheirOldForm) {
     wpt::TestWorld w;
-    auto* r = w.object()->addComponent<Receiver>();
+    auto* r = addReceiver(w);
     r->gameObject().sendMessage("Ping");
     r->gameObject().sendMessage("Ping", 7);  // a handler without arguments ignores the value
     EXPECT_EQ(r->plain, 2);
@@ -110,7 +115,7 @@ TEST(TypedMessages, ZeroAndOneArgumentMessagesKeepTheirOldForm) {
 
 TEST(TypedMessages, ARemoteHandlerSeesItsSourceAndDeclaresItsCallers) {
     wpt::TestWorld w;
-    auto* r = w.object()->addComponent<Receiver>();
+    auto* r = addReceiver(w);
     r->current = 10;
     std::vector<Value> args{Value(4.f)};
     pf::MessageSource src;
@@ -130,6 +135,7 @@ TEST(TypedMessages, ARemoteHandlerSeesItsSourceAndDeclaresItsCallers) {
 }
 
 TEST(FieldUsage, FieldsSayWhatTheyAreFor) {
+    pf::registerClass<Receiver>("Receiver");
     const pf::ClassInfo* info = pf::classes::find("Receiver");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->findField("maximum")->usage, uint32_t(pf::UsageConfig));

@@ -24,10 +24,9 @@ public:
     ForceMode mode = ForceMode::Force;
     void fixedUpdate() override { getComponent<Rigidbody>()->addForce(force, mode); }
 };
-PF_COMPONENT(PhysTestThruster)
-
 class PhysicsBodyTest : public ::testing::Test {
 protected:
+    PhysicsBodyTest() { pf::registerClass<PhysTestThruster>("PhysTestThruster"); }
     wpt::TestWorld w;
     Physics& phys() { return w->physics(); }
 

@@ -42,11 +42,12 @@ public:
     Vec3 last{0};
     void fixedUpdate() override { last = getComponent<Rigidbody>()->velocity(); }
 };
-PF_COMPONENT(PhysTestVelocityProbe)
-
 class PhysicsEventTest : public ::testing::Test {
 protected:
-    void SetUp() override { trace.clear(); }
+    void SetUp() override {
+        trace.clear();
+        pf::registerClass<PhysTestVelocityProbe>("PhysTestVelocityProbe");
+    }
     wpt::TestWorld w;
     Physics& phys() { return w->physics(); }
 

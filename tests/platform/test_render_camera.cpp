@@ -167,13 +167,12 @@ public:
         c.message("OnBecameInvisible", &VisibilityProbe::OnBecameInvisible);
     }
 };
-PF_COMPONENT(VisibilityProbe)
-
 TEST_F(RenderService, VisibleLastFrameFollowsCamerasAndCullingMasks) {
     auto* cam = w.object("Cam")->addComponent<pf::Camera>();
     auto* front = cube("Front", {0, 0, 10});
     auto* behind = cube("Behind", {0, 0, -10});
     auto* edge = cube("Edge", {0, 0, 0.1f});  // straddles the near plane
+    pf::registerClass<VisibilityProbe>("VisibilityProbe");
     auto* probe = front->gameObject().addComponent<VisibilityProbe>();
     EXPECT_FALSE(front->isVisible()) << "nothing is visible before a frame was drawn";
     w.frame();

@@ -29,12 +29,11 @@ public:
         if (draw) draw();
     }
 };
-PF_COMPONENT(GuiScript)
-
 class RenderGui : public ::testing::Test {
 protected:
     void SetUp() override {
         w->rendering().setScreenSize(800, 600);
+        pf::registerClass<GuiScript>("GuiScript");
         script = w.object("Overlay")->addComponent<GuiScript>();
     }
     wpt::TestWorld w;

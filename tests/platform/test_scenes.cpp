@@ -1,6 +1,8 @@
 // Scene files, templates, the level registry and deferred level loads.
 #include <gtest/gtest.h>
 
+#include "platform/Collider.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,7 +68,6 @@ public:
         c.field("effect", &SceneProbe::effect);
     }
 };
-PF_COMPONENT(SceneProbe)
 
 // Adds a field to a registered base: files see both sets.
 class SceneProbeChild : public SceneProbe {
@@ -74,7 +75,6 @@ public:
     float extra = 0;
     static void describe(pf::ClassBuilder<SceneProbeChild>& c) { c.field("extra", &SceneProbeChild::extra); }
 };
-PF_COMPONENT_BASE(SceneProbeChild, SceneProbe)
 
 class SceneLink : public pf::Component {
 public:
@@ -82,13 +82,11 @@ public:
     void awake() override { trace.push_back(name() + ".link.awake"); }
     static void describe(pf::ClassBuilder<SceneLink>& c) { c.field("probe", &SceneLink::probe); }
 };
-PF_COMPONENT(SceneLink)
 
 class SceneAbstract : public pf::Component {
 public:
     virtual void act() = 0;
 };
-PF_COMPONENT(SceneAbstract)
 
 std::string dataDir() { return std::string(WP_SOURCE_DIR) + "/tests/platform/data"; }
 
@@ -98,6 +96,10 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         trace.clear();
+        pf::registerClass<SceneProbe>("SceneProbe");
+        pf::registerClass<SceneProbeChild>("SceneProbeChild", "SceneProbe");
+        pf::registerClass<SceneLink>("SceneLink");
+        pf::registerClass<SceneAbstract>("SceneAbstract");
         scenes().setContentRoot(dataDir());
     }
     pf::Scenes& scenes() { return w->scenes(); }
@@ -526,6 +528,82 @@ TEST_F(SceneTemplates, CopyOfALiveObjectRemapsInnerReferences) {
     EXPECT_EQ(p->target.get(), cam) << "the original is untouched";
 }
 
+// Everything a file can set on an object, a component and a child, with references inward.
+constexpr const char* kRig = R"({
+  "name": "Rig", "tag": "Player", "layer": 8, "position": [1, 2, 3], "rotation": [10, 20, 30], "scale": [1, 2, 1],
+  "components": [
+    {"type": "SceneProbe", "enabled": false, "speed": 0.5, "count": -4, "flag": true, "label": "rig",
+     "offset": [0.3, -2, 5], "turn": [0, 45, 0], "tint": [0.1, 0.2, 0.3, 0.4], "mood": "Sleepy",
+     "target": "Rig/Arm", "waypoints": ["Rig/Arm", null, "Rig"], "weights": [1, 2, 3],
+     "curve": [[0, 0, 0, 1], [2, 1, 0.5, 0]], "effect": "Rig"},
+    {"type": "SphereCollider", "radius": 0.25, "isTrigger": true,
+     "material": {"name": "rubber", "dynamicFriction": 0.3, "bounciness": 0.8}}],
+  "children": [
+    {"name": "Arm", "active": false, "components": [{"type": "SceneLink", "probe": "Rig"}],
+     "children": [{"name": "Hand", "position": [0, 1, 0]}]}]
+})";
+
+TEST_F(SceneTemplates, ACloneEqualsAFreshBuildOfTheFile) {
+    ASSERT_TRUE(scenes().registerTemplate("Rig", kRig, "templates/Rig.json"));
+    GameObject* clone = scenes().instantiate("Rig");
+    GameObject* again = scenes().instantiate("Rig");
+    // Named like the clone, so that saved references read the same.
+    auto built = scenes().loadSceneText(R"json({"objects": [{"template": "Rig", "name": "Rig(Clone)"}]})json", "built.json");
+    ASSERT_NE(clone, nullptr);
+    ASSERT_TRUE(built.ok) << built.error;
+    Json cloned = pf::saveObject(*clone);
+    EXPECT_EQ(cloned, pf::saveObject(*built.roots.at(0)));
+    w->destroyImmediate(clone);
+    EXPECT_EQ(pf::saveObject(*again), cloned);
+    clone = scenes().instantiate("Rig");
+    // References point into each clone, and mutable values are not shared between clones.
+    auto* probe = clone->getComponent<SceneProbe>();
+    GameObject* arm = &clone->transform().find("Arm")->gameObject();
+    EXPECT_EQ(probe->target.get(), arm);
+    EXPECT_EQ(probe->waypoints.at(2).get(), clone);
+    EXPECT_EQ(arm->getComponent<SceneLink>()->probe.get(), probe);
+    auto* mine = clone->getComponent<pf::SphereCollider>();
+    auto* theirs = again->getComponent<pf::SphereCollider>();
+    ASSERT_TRUE(mine->material && theirs->material);
+    EXPECT_NE(mine->material, theirs->material);
+    mine->material->bounciness = 0;
+    EXPECT_FLOAT_EQ(theirs->material->bounciness, 0.8f);
+    EXPECT_FALSE(arm->activeSelf());
+    EXPECT_FALSE(probe->enabled());
+}
+
+TEST_F(SceneTemplates, AReferenceOutOfTheTemplateIsLookedUpForEveryInstance) {
+    ASSERT_TRUE(scenes().registerTemplate(
+        "Seeker", R"({"components": [{"type": "SceneProbe", "target": "Beacon", "label": "seek"}]})"));
+    GameObject* first = w.object("Beacon");
+    GameObject* a = scenes().instantiate("Seeker");
+    w->destroyImmediate(first);
+    GameObject* second = w.object("Beacon");
+    GameObject* b = scenes().instantiate("Seeker");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getComponent<SceneProbe>()->target.get(), second);
+    EXPECT_EQ(b->getComponent<SceneProbe>()->label, "seek");
+    EXPECT_EQ(a->getComponent<SceneProbe>()->target.get(), nullptr) << "the first beacon is gone";
+    w->destroyImmediate(second);
+    EXPECT_EQ(scenes().instantiate("Seeker"), nullptr) << "no beacon: the file's error, as without templates";
+    EXPECT_TRUE(logged("no object \"Beacon\""));
+}
+
+TEST_F(SceneTemplates, ReplacingATemplateReachesTheTemplatesThatContainIt) {
+    ASSERT_TRUE(scenes().registerTemplate("Inner", R"({"components": [{"type": "SceneProbe", "speed": 1}]})"));
+    ASSERT_TRUE(scenes().registerTemplate("Outer", R"({"children": [{"template": "Inner"}]})"));
+    GameObject* before = scenes().instantiate("Outer");
+    ASSERT_TRUE(scenes().registerTemplate("Inner", R"({"components": [{"type": "SceneProbe", "speed": 7}]})"));
+    GameObject* after = scenes().instantiate("Outer");
+    ASSERT_NE(after, nullptr);
+    EXPECT_FLOAT_EQ(before->getComponentInChildren<SceneProbe>()->speed, 1.f);
+    EXPECT_FLOAT_EQ(after->getComponentInChildren<SceneProbe>()->speed, 7.f);
+    scenes().unregisterTemplate("Inner");
+    EXPECT_EQ(scenes().instantiate("Outer"), nullptr);
+    EXPECT_TRUE(logged("no template named \"Inner\""));
+}
+
 // ---- levels -----------------------------------------------------------------------------
 
 using SceneLevels = SceneTest;
@@ -698,11 +776,7 @@ TEST_F(SceneLevels, LoadsAskedDuringALoadWaitForTheNextFrame) {
     public:
         void awake() override { world().scenes().loadLevel("b"); }
     };
-    static bool registered = [] {
-        pf::registerClass<Chain>("SceneChain");
-        return true;
-    }();
-    (void)registered;
+    pf::registerClass<Chain>("SceneChain");
     scenes().addLevelJson("a", R"({"objects": [{"name": "A", "components": [{"type": "SceneChain"}]}]})");
     scenes().addLevelJson("b", R"({"objects": [{"name": "B"}]})");
     scenes().loadLevel("a");

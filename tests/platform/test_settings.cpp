@@ -153,6 +153,50 @@ TEST_F(SettingsTest, CorruptFileIsReportedAndMovedAside) {
               (std::vector<std::string>{"settings.json.corrupt-1", "settings.json.corrupt-2"}));
 }
 
+// Files no write could ever produce: nested too deep, numbers beyond double range. Each is
+// moved aside like any corrupt file, and the store keeps working.
+TEST_F(SettingsTest, HostileFilesAreMovedAsideAndWritesGoOn) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"nested 100000 deep", std::string(100000, '[') + std::string(100000, ']'),
+                               "nested deeper than 128 levels"},
+                          Case{"nested 100000 deep in a value",
+                               "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+                               "nested deeper than 128 levels"},
+                          Case{"a number beyond double range", "{\"volume\": 1e309}", "number 1e309 is out of range"}}) {
+        put(c.text);
+        pf::log::clear();
+        pf::settings().reload();
+        EXPECT_TRUE(pf::log::contains(c.reason)) << c.what;
+        EXPECT_TRUE(pf::settings().setInt("after", 1)) << c.what;
+        EXPECT_EQ(onDisk()["after"], 1) << c.what;
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != "settings.json") fs::remove(e.path(), ec);
+    }
+}
+
+// Text that is not UTF-8 cannot go into the JSON file: it is refused, and every later write
+// still works.
+TEST_F(SettingsTest, TextThatIsNotUtf8IsRefusedAndLaterWritesWork) {
+    pf::Settings& s = pf::settings();
+    for (std::string_view bad : {std::string_view("\xff\xfe"), std::string_view("caf\xc3"),
+                                 std::string_view("\xed\xa0\x80"), std::string_view("\xc0\xaf")}) {
+        EXPECT_FALSE(s.setString("name", bad));
+        EXPECT_FALSE(s.setString(bad, "value"));
+        EXPECT_FALSE(s.setInt(bad, 3));
+    }
+    EXPECT_TRUE(pf::log::contains("not valid UTF-8"));
+    EXPECT_FALSE(s.has("name"));
+    EXPECT_TRUE(s.setString("name", "Zo\xc3\xab \xe2\x9c\x93"));
+    EXPECT_TRUE(s.setInt("level", 2));
+    EXPECT_EQ(onDisk()["name"], "Zo\xc3\xab \xe2\x9c\x93");
+    EXPECT_EQ(onDisk()["level"], 2);
+}
+
 TEST_F(SettingsTest, EntriesOfOtherTypesAreKeptThroughWrites) {
     put(R"({"list": [1, 2], "flag": true, "name": "x"})");
     pf::settings().reload();

@@ -154,6 +154,22 @@ TEST_F(WaterPresetFile, EmptyTextAndJoinedLines) {
     EXPECT_EQ(joinLines({"a", "b", "c"}), "a\nb\nc");
 }
 
+// Whatever lines a file holds, writing them and reading them back gives the same lines: blank
+// ones too, wherever they are.
+TEST_F(WaterPresetFile, ARewriteKeepsEveryLineBlankOnesIncluded) {
+    const std::string good = formatLine(Preset{}, "test");
+    using Lines = std::vector<std::string>;
+    for (const Lines& lines : {Lines{good}, Lines{good, ""}, Lines{good, "", ""}, Lines{"", good}, Lines{""},
+                               Lines{"", ""}, Lines{good, "", good}, Lines{good, "short", ""}}) {
+        FileLines read = splitText(joinLines(lines), "lines.txt");
+        Lines back;
+        for (auto& r : read.raw) back.push_back(r.text);
+        EXPECT_EQ(back, lines) << ::testing::PrintToString(lines);
+        // And again: a second rewrite changes nothing either.
+        EXPECT_EQ(joinLines(back), joinLines(lines));
+    }
+}
+
 TEST_F(WaterPresetFile, QueryKeysMatchTheTables) {
     EXPECT_EQ(colorKeyIndex("_DepthColor"), 0);
     EXPECT_EQ(colorKeyIndex("_UnderwaterColor"), 11);

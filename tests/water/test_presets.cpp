@@ -2,6 +2,8 @@
 // store and blending between two presets over time.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "WaterScene.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -230,6 +232,35 @@ TEST_F(WaterPresets, HostileFileLinesAreSkippedButNeverLost) {
     auto rest = water::preset::splitText(readFile(data.resources() / "UNDARA_PRESET_hostile.txt"), "c");
     EXPECT_EQ(rest.valid.size(), 1u);
     EXPECT_EQ(rest.raw.size(), rawBefore.size() - 1);
+}
+
+TEST_F(WaterPresets, ABlankLastLineSurvivesEveryRewrite) {
+    data.copy("UNDARA_PRESET_fixture.txt");
+    const fs::path file = data.resources() / "UNDARA_PRESET_fixture.txt";
+    const std::string original = readFile(file);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (auto& l : lines(original)) out.push_back(water::preset::displayName(l));
+        return out;
+    }();
+    ASSERT_GE(names.size(), 2u);
+    std::ofstream(file, std::ios::binary) << original << "\n\n";  // the last line is blank
+    WaterScene s(1);
+    s.frames(1);
+    auto& o = *s.surface;
+    const size_t before = water::preset::splitText(readFile(file), "before").raw.size();
+    // Replaced in place twice, then one deleted: the blank line stays last each time.
+    o.PresetSave(names[0]);
+    o.PresetSave(names[0]);
+    auto saved = water::preset::splitText(readFile(file), "saved").raw;
+    EXPECT_EQ(saved.size(), before);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back().text, "");
+    o.PresetDelete(names[1]);
+    auto deleted = water::preset::splitText(readFile(file), "deleted").raw;
+    EXPECT_EQ(deleted.size(), before - 1);
+    ASSERT_FALSE(deleted.empty());
+    EXPECT_EQ(deleted.back().text, "");
 }
 
 TEST_F(WaterPresets, FolderListingIsSortedAndUnsafeNamesAreSkipped) {

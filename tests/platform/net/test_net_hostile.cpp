@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "NetFixture.h"
+#include "support/net/NetFixture.h"
 #include "platform/Log.h"
 
 namespace {

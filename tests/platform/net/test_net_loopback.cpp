@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "NetFixture.h"
+#include "support/net/NetFixture.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "NetFixture.h"
+#include "support/net/NetFixture.h"
 
 namespace {
 

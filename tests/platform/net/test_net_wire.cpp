@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "NetFixture.h"
+#include "support/net/NetFixture.h"
 
 namespace {
 

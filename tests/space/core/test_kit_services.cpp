@@ -94,11 +94,13 @@ public:
     std::string label;
     void Trigger() override { heard.push_back(label); }
 };
-PF_COMPONENT_BASE(Recorder, EventListener)
 
 class EventTest : public ::testing::Test {
 protected:
-    void SetUp() override { heard.clear(); }
+    void SetUp() override {
+        heard.clear();
+        pf::registerClass<Recorder>("Recorder", "EventListener");
+    }
     Recorder* listener(const std::string& label, const std::string& eventName) {
         auto* r = w.object(label)->addComponent<Recorder>();
         r->label = label;

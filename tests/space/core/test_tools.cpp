@@ -215,10 +215,10 @@ public:
     void Ping() { received.push_back(gameObject().name); }
     static void describe(pf::ClassBuilder<Listener>& c) { c.message("Ping", &Listener::Ping); }
 };
-PF_COMPONENT(Listener)
 
 TEST_F(ToolsScene, BroadcastReachesEveryActiveObjectWithAHandler) {
     received.clear();
+    pf::registerClass<Listener>("Listener");
     auto* a = w.object("a");
     a->addComponent<Listener>();
     auto* child = w.object("child", a);

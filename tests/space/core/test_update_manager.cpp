@@ -38,7 +38,6 @@ public:
     void End() { ++ended; }
     static void describe(pf::ClassBuilder<Ticker>& c) { c.message("End", &Ticker::End); }
 };
-PF_COMPONENT(Ticker)
 
 // Registers itself when enabled, as the kit's cameras do when a level brings them in.
 class SelfRegistering : public pf::Component {
@@ -50,11 +49,14 @@ public:
         return true;
     }
 };
-PF_COMPONENT(SelfRegistering)
 
 class UpdateManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { calls.clear(); }
+    void SetUp() override {
+        calls.clear();
+        pf::registerClass<Ticker>("Ticker");
+        pf::registerClass<SelfRegistering>("SelfRegistering");
+    }
     Ticker* ticker(const std::string& label, pf::GameObject* on = nullptr) {
         auto* t = (on ? on : w.object(label))->addComponent<Ticker>();
         t->label = label;

@@ -9,7 +9,7 @@
 #include "platform/TextMesh.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlRenderer.h"
-#include "support/GlReference.h"
+#include "support/gl/GlReference.h"
 #include "ui/SGBorderedSprite.h"
 #include "ui/SGScreen.h"
 #include "ui/SGSprite.h"
@@ -70,7 +70,7 @@ protected:
     void TearDown() override { renderer.reset(); }
 
     // A pixel of the last frame, x from the left and y from the top.
-    static Color at(const gl::Image& img, int x, int y) {
+    static Color at(const pf::Image& img, int x, int y) {
         const uint8_t* p = img.pixel(x, y);
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
     }
@@ -134,7 +134,7 @@ TEST_F(UiGlFrame, AWidgetScreenDrawsOneCallPerBatchAndMatchesTheReference) {
     EXPECT_EQ(stats.drawCalls, 2) << "eight widgets, two batches";
     ASSERT_EQ(stats.drawn.size(), 1u);
     EXPECT_EQ(stats.drawn[0].size(), 2u);
-    gl::Image frame = renderer->screenshot();
+    pf::Image frame = renderer->screenshot();
 
     expectColor(at(frame, 64, 54), {0.9f, 0.2f, 0.2f}, "red alone: the vertex colour tints the white texels");
     expectColor(at(frame, 90, 66), {0.2f, 0.85f, 0.3f}, "green over red and blue: the highest depth is drawn last");

@@ -1,5 +1,0 @@
-#include "flow/StringHold.h"
-
-namespace flow {
-PF_COMPONENT(StringHold)
-}  // namespace flow

@@ -1,5 +1,0 @@
-#include "flow/wpgroup.h"
-
-namespace flow {
-PF_COMPONENT(wpgroup)
-}  // namespace flow

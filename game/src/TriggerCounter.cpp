@@ -1,5 +1,0 @@
-#include "game/src/TriggerCounter.h"
-
-namespace game {
-PF_COMPONENT(TriggerCounter)
-}  // namespace game

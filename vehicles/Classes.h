@@ -1,0 +1,7 @@
+#pragma once
+// The vehicles' component classes (and the engine's beneath them), registered by name for scene
+// files and templates.
+// Calling it again changes nothing. See platform/ClassInfo.h for the pattern.
+namespace vehicles {
+void registerClasses();
+}  // namespace vehicles
