@@ -31,6 +31,7 @@
 #include "space/ShipExhibit.h"
 #include "space/TrailController.h"
 #include "space/WorkQueue.h"
+#include "space/WorkerThread.h"
 #include "space/core/Classes.h"
 
 namespace space {
@@ -68,6 +69,7 @@ void registerClasses() {
     pf::registerClass<ShipExhibit>("ShipExhibit");
     pf::registerClass<TrailController>("TrailController");
     pf::registerClass<WorkQueue>("WorkQueue");
+    pf::registerClass<WorkerThread>("WorkerThread");
 }
 
 }  // namespace space
