@@ -1,7 +1,7 @@
 #include "platform/CharacterController.h"
 
 #include "platform/Log.h"
-#include "platform/PhysicsDetail.h"
+#include "platform/detail/PhysicsDetail.h"
 
 namespace pf {
 
@@ -93,12 +93,8 @@ struct Mover {
                 if (cp.getDistance() >= -1e-4f) return 0;
                 bool probeIs0 = w0->getCollisionObject() == probe;
                 const btCollisionObjectWrapper* other = probeIs0 ? w1 : w0;
-                for (const btCollisionObjectWrapper* w = other; w; w = w->m_parent)
-                    if (w->m_shape && w->m_shape->getUserPointer()) {
-                        auto* c = static_cast<const ColliderState*>(w->m_shape->getUserPointer());
-                        if (c == &m.self || c->trigger || !((m.mask >> (c->layer & 31)) & 1u)) return 0;
-                        break;
-                    }
+                if (const ColliderState* c = detail::colliderOf(detail::ownShapeOf(other)))
+                    if (c == &m.self || c->trigger || !((m.mask >> (c->layer & 31)) & 1u)) return 0;
                 Vec3 n = toVec(cp.m_normalWorldOnB);
                 if (!probeIs0) n = -n;
                 push += n * float(-cp.getDistance());

@@ -100,7 +100,7 @@ const ClassInfo& unregistered() {
     static const ClassInfo info = [] {
         ClassInfo i;
         i.name = "Component";
-        i.phases = PhaseUpdate | PhaseFixedUpdate | PhaseLateUpdate | PhaseGUI;
+        i.phases = PhaseUpdate | PhaseFixedUpdate | PhaseLateUpdate | PhaseGUI | PhaseContacts;
         return i;
     }();
     return info;

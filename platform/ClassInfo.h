@@ -76,6 +76,15 @@ enum Phase : uint32_t {
     PhaseFixedUpdate = 1u << 1,
     PhaseLateUpdate = 1u << 2,
     PhaseGUI = 1u << 3,
+    // Contact callbacks: physics builds and sends only what some component listens to.
+    PhaseTriggerEnter = 1u << 4,
+    PhaseTriggerStay = 1u << 5,
+    PhaseTriggerExit = 1u << 6,
+    PhaseCollisionEnter = 1u << 7,
+    PhaseCollisionStay = 1u << 8,
+    PhaseCollisionExit = 1u << 9,
+    PhaseContacts = PhaseTriggerEnter | PhaseTriggerStay | PhaseTriggerExit | PhaseCollisionEnter |
+                    PhaseCollisionStay | PhaseCollisionExit,
 };
 
 class CloneContext;
@@ -382,6 +391,14 @@ uint32_t phasesOf() {
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) p |= PhaseFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) p |= PhaseLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::onGUI), void (Component::*)()>) p |= PhaseGUI;
+    using OnTrigger = void (Component::*)(Collider&);
+    using OnCollision = void (Component::*)(const Collision&);
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), OnTrigger>) p |= PhaseTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerStay), OnTrigger>) p |= PhaseTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerExit), OnTrigger>) p |= PhaseTriggerExit;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionEnter), OnCollision>) p |= PhaseCollisionEnter;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionStay), OnCollision>) p |= PhaseCollisionStay;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionExit), OnCollision>) p |= PhaseCollisionExit;
     return p;
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
-#include "platform/PhysicsDetail.h"
+#include "platform/detail/PhysicsDetail.h"
 
 namespace pf {
 
@@ -228,6 +228,8 @@ bool buildShape(ColliderState& c, bool wantHull) {
         }
     }
     c.shape->setUserPointer(&c);
+    c.shape->setUserIndex(int(c.id));
+    c.shape->setUserIndex2(c.self.material ? kShapeTagWithMaterial : kShapeTag);
     return true;
 }
 

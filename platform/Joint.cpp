@@ -9,7 +9,7 @@
 
 #include "platform/Log.h"
 #include "platform/Physics.h"
-#include "platform/PhysicsDetail.h"
+#include "platform/detail/PhysicsDetail.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
 
@@ -132,8 +132,8 @@ void Joint::sync() {
     btDynamicsWorld* dw = &world().physics().bulletWorld();
     detail::BodyState* bodyA = bodyState(own);
     detail::BodyState* bodyB = bodyState(other);
-    btRigidBody* a = bodyA ? bodyA->rb.get() : nullptr;
-    btRigidBody* b = bodyB ? bodyB->rb.get() : nullptr;
+    btRigidBody* a = bodyA ? bodyA->rb : nullptr;
+    btRigidBody* b = bodyB ? bodyB->rb : nullptr;
     // Bullet keeps bodies at their centre of mass, which moves when colliders change.
     const Vec3 comA = bodyA ? bodyA->com : Vec3(0), comB = bodyB ? bodyB->com : Vec3(0);
     if (!a || !dw || (other && !b)) {

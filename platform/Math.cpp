@@ -312,8 +312,6 @@ Quat inverse(const Quat& q) {
     return glm::conjugate(q) / len2;
 }
 
-Vec3 rotate(const Quat& q, const Vec3& v) { return q * v; }
-
 float wrapAngle180(float degrees) { return deltaAngle(0.f, degrees); }
 
 float wrapAngle360(float degrees) { return repeat(degrees, 360.f); }

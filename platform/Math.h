@@ -110,7 +110,7 @@ Quat fromToRotation(const Vec3& from, const Vec3& to);
 float angle(const Quat& a, const Quat& b);  // degrees
 Quat rotateTowards(const Quat& from, const Quat& to, float maxDegrees);
 Quat inverse(const Quat& q);
-Vec3 rotate(const Quat& q, const Vec3& v);
+inline Vec3 rotate(const Quat& q, const Vec3& v) { return q * v; }
 
 // Wraps degrees into -180..180.
 float wrapAngle180(float degrees);

@@ -1,7 +1,7 @@
 #include "platform/Rigidbody.h"
 
 #include "platform/Log.h"
-#include "platform/PhysicsDetail.h"
+#include "platform/detail/PhysicsDetail.h"
 
 namespace pf {
 
@@ -11,13 +11,18 @@ using detail::toBt;
 using detail::toVec;
 
 namespace {
-bool checkFinite(const Vec3& v, const Rigidbody& rb, const char* what) {
-    if (detail::finite(v)) return true;
+[[gnu::noinline]] void reportNotFinite(const Rigidbody& rb, const char* what) {
     log::error(std::string("Rigidbody.") + what + ": value is not finite on " + detail::describeObject(rb) + "; ignored");
+}
+
+inline bool checkFinite(const Vec3& v, const Rigidbody& rb, const char* what) {
+    if (detail::finite(v)) [[likely]]
+        return true;
+    reportNotFinite(rb, what);
     return false;
 }
 
-void accumulate(detail::Pending& p, const Vec3& v, ForceMode mode, bool angular) {
+inline void accumulate(detail::Pending& p, const Vec3& v, ForceMode mode, bool angular) {
     switch (mode) {
         case ForceMode::Force: (angular ? p.torque : p.force) += v; break;
         case ForceMode::Acceleration: (angular ? p.angAccel : p.accel) += v; break;
@@ -31,12 +36,12 @@ void accumulate(detail::Pending& p, const Vec3& v, ForceMode mode, bool angular)
 Rigidbody::Rigidbody() = default;
 Rigidbody::~Rigidbody() = default;
 
-BodyState& Rigidbody::state() const {
-    if (!state_) state_ = std::make_unique<BodyState>(const_cast<Rigidbody&>(*this));
+BodyState& Rigidbody::makeState() const {
+    state_ = std::make_unique<BodyState>(const_cast<Rigidbody&>(*this));
     return *state_;
 }
 
-btRigidBody* Rigidbody::bulletBody() const { return state().rb.get(); }
+btRigidBody* Rigidbody::bulletBody() const { return state().rb; }
 
 void Rigidbody::onEnable() { PhysicsImpl::of(world())->addBody(state()); }
 void Rigidbody::onDisable() {
@@ -62,8 +67,8 @@ void Rigidbody::setAngularVelocity(const Vec3& w) {
 }
 
 Vec3 Rigidbody::getPointVelocity(const Vec3& p) const {
-    BodyState& b = state();
-    return velocity() + glm::cross(angularVelocity(), p - toVec(b.rb->getWorldTransform().getOrigin()));
+    const btRigidBody& rb = *state().rb;
+    return toVec(rb.getVelocityInLocalPoint(toBt(p) - rb.getWorldTransform().getOrigin()));
 }
 
 Vec3 Rigidbody::getRelativePointVelocity(const Vec3& local) const {
@@ -183,8 +188,12 @@ void Rigidbody::addRelativeTorque(const Vec3& t, ForceMode mode) {
 void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode) {
     if (!checkFinite(f, *this, "addForceAtPosition") || !checkFinite(p, *this, "addForceAtPosition")) return;
     BodyState& b = state();
+    // Where the body already is (nothing moved it since the physics last saw it), its centre
+    // of mass is Bullet's origin: no need to bring the world up to date for every push.
+    bool current = b.inWorld && !b.shapeDirty && b.version == transform().version();
+    Vec3 com = current ? toVec(b.rb->getWorldTransform().getOrigin()) : worldCenterOfMass();
     accumulate(b.pending, f, mode, false);
-    accumulate(b.pending, glm::cross(p - worldCenterOfMass(), f), mode, true);
+    accumulate(b.pending, glm::cross(p - com, f), mode, true);
 }
 
 void Rigidbody::addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier, ForceMode mode) {

@@ -120,7 +120,8 @@ public:
 private:
     friend struct detail::PhysicsImpl;
     friend struct detail::BodyState;
-    detail::BodyState& state() const;
+    detail::BodyState& state() const { return state_ ? *state_ : makeState(); }
+    detail::BodyState& makeState() const;
     mutable std::unique_ptr<detail::BodyState> state_;
 };
 

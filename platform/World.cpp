@@ -116,6 +116,8 @@ void WorldState::compactObjects() const {
 
 Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen) { return w->s_->resolve(slot, gen); }
 
+uint64_t World::componentsAdded() const { return s_->sequence; }
+
 World* World::current() { return gCurrent; }
 
 World::World() : s_(std::make_unique<detail::WorldState>(*this)) {

@@ -157,6 +157,8 @@ public:
 
     // Whether the caller runs on the thread that made this world.
     bool onMainThread() const;
+    // Changes whenever a component is added (physics caches who listens to contacts).
+    uint64_t componentsAdded() const;
     // The world most recently created or stepped, for code without a handle.
     static World* current();
 

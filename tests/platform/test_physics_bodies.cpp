@@ -462,6 +462,60 @@ TEST_F(PhysicsBodyTest, RemovingTheSupportWakesSleepers) {
     EXPECT_LT(rb->transform().position().y, 2.4f);
 }
 
+// Columns of three boxes asleep on the floor; what is taken out of each decides what falls.
+TEST_F(PhysicsBodyTest, TakingBodiesOutOfASleepingPileWakesOnlyWhatTheyHeld) {
+    ground();
+    struct Column {
+        const char* what;
+        int removed;        // level taken out (-1: none)
+        bool bodyOnly;      // only its Rigidbody: the box stays as a static collider
+        bool topFalls;
+    };
+    const Column columns[] = {
+        {"untouched", -1, false, false},     {"bottom box destroyed", 0, false, true},
+        {"middle box destroyed", 1, false, true}, {"top box destroyed", 2, false, false},
+        {"bottom body removed", 0, true, false},
+    };
+    std::vector<std::array<Ref<GameObject>, 3>> boxes;
+    for (size_t c = 0; c < std::size(columns); ++c) {
+        boxes.push_back({});
+        for (int level = 0; level < 3; ++level) {
+            GameObject* o = w.object("Box");
+            o->transform().setPosition({float(c) * 3.f, 0.5f + float(level), 0});
+            o->addComponent<BoxCollider>();
+            o->addComponent<Rigidbody>();
+            boxes.back()[size_t(level)] = o;
+        }
+    }
+    w.frames(250);
+    for (auto& col : boxes)
+        for (auto& o : col) ASSERT_TRUE(o->getComponent<Rigidbody>()->isSleeping());
+    size_t removed = 0;
+    for (size_t c = 0; c < std::size(columns); ++c) {
+        if (columns[c].removed < 0) continue;
+        GameObject* o = boxes[c][size_t(columns[c].removed)].get();
+        if (columns[c].bodyOnly) w->destroy(o->getComponent<Rigidbody>());
+        else w->destroy(o);
+        ++removed;
+    }
+    w.frame();
+    EXPECT_EQ(phys().stats().bodies, 15u - removed);
+    w.frames(60);
+    for (size_t c = 0; c < std::size(columns); ++c) {
+        GameObject* top = boxes[c][2].get();
+        if (!top) continue;
+        float y = top->transform().position().y;
+        if (columns[c].topFalls) EXPECT_LT(y, 2.f) << columns[c].what;
+        else EXPECT_NEAR(y, 2.5f, 0.02f) << columns[c].what;
+    }
+    // Everything else goes at once, in creation order, then the world steps on.
+    for (auto& col : boxes)
+        for (auto& o : col)
+            if (o.get()) w->destroyImmediate(o.get());
+    w.frames(5);
+    EXPECT_EQ(phys().stats().bodies, 0u);
+}
+
 TEST_F(PhysicsBodyTest, ComponentsDescribeTheirFields) {
     const ClassInfo* info = classes::find("Rigidbody");
     ASSERT_TRUE(info);

@@ -262,6 +262,25 @@ TEST_F(PhysicsEventTest, LayerMatrixAppliesPerColliderWithinOneBody) {
     EXPECT_NEAR(body->transform().position().y, 0.5f, 0.05f) << "rests on the collider that meets the floor";
 }
 
+TEST_F(PhysicsEventTest, LayerMatrixFiltersTriggerEventsPerCollider) {
+    phys().ignoreLayerCollision(8, 9);
+    GameObject* z = zone({6, 2, 2});
+    z->setLayer(8);
+    record(z, "zone");
+    // One kinematic body with a collider on each layer, both inside the volume.
+    GameObject* ship = w.object("Ship");
+    ship->addComponent<Rigidbody>()->isKinematic = true;
+    GameObject* seen = w.object("Seen", ship);
+    seen->addComponent<SphereCollider>()->radius = 0.25f;
+    GameObject* hidden = w.object("Hidden", ship);
+    hidden->setLayer(9);
+    hidden->transform().setLocalPosition({1, 0, 0});
+    hidden->addComponent<SphereCollider>()->radius = 0.25f;
+    EXPECT_EQ(step(), Lines{"zone enter Seen"});
+    phys().ignoreLayerCollision(8, 9, false);
+    EXPECT_EQ(step(), (Lines{"zone enter Hidden", "zone stay Seen"}));
+}
+
 TEST_F(PhysicsEventTest, ContactsNameTheChildColliderThatTouched) {
     GameObject* g = ground();
     GameObject* body = w.object("Body");
@@ -337,6 +356,45 @@ TEST_F(PhysicsEventTest, CallbacksMayDestroyAndPushWithoutDanglingCalls) {
     EXPECT_EQ(w->find("Other"), nullptr);
     w.frames(20);
     for (auto& line : trace) EXPECT_EQ(line.find("Ground"), std::string::npos) << line;
+}
+
+// Registered classes: physics sends each contact callback only to classes that have it.
+class PhysTestToucher : public Component {
+public:
+    std::vector<std::string> heard;
+    void onCollisionEnter(const Collision& c) override { heard.push_back("hit " + c.gameObject->name); }
+    void onCollisionStay(const Collision& c) override {
+        if (heard.empty() || heard.back() != "touch " + c.gameObject->name) heard.push_back("touch " + c.gameObject->name);
+    }
+    void onCollisionExit(const Collision& c) override { heard.push_back("part " + c.gameObject->name); }
+};
+class PhysTestVisitorLog : public Component {
+public:
+    std::vector<std::string> heard;
+    void onTriggerEnter(Collider& o) override { heard.push_back("enter " + o.gameObject().name); }
+    void onTriggerExit(Collider& o) override { heard.push_back("exit " + o.gameObject().name); }
+};
+
+TEST_F(PhysicsEventTest, ListenersAddedWhileTouchingHearTheContactFromTheNextStep) {
+    pf::registerClass<PhysTestToucher>("PhysTestToucher");
+    pf::registerClass<PhysTestVisitorLog>("PhysTestVisitorLog");
+    GameObject* g = ground();
+    GameObject* c = crate({0, 0.5f, 0});
+    GameObject* z = zone({4, 4, 4});
+    w.frames(50);  // resting on the ground, inside the zone, nobody listening
+    auto* toucher = c->addComponent<PhysTestToucher>();
+    auto* visitor = c->addComponent<PhysTestVisitorLog>();
+    auto* groundSide = g->addComponent<PhysTestToucher>();
+    w.frames(3);
+    EXPECT_EQ(toucher->heard, (Lines{"hit Ground", "touch Ground"})) << "a late listener starts with an enter";
+    EXPECT_EQ(groundSide->heard, (Lines{"hit Crate", "touch Crate"}));
+    EXPECT_TRUE(visitor->heard.empty()) << "trigger membership is kept for everyone: no second enter";
+    c->transform().setPosition({0, 10, 0});
+    w.frame();
+    EXPECT_EQ(toucher->heard.back(), "part Ground");
+    EXPECT_EQ(groundSide->heard.back(), "part Crate");
+    EXPECT_EQ(visitor->heard, Lines{"exit Zone"});
+    (void)z;
 }
 
 TEST_F(PhysicsEventTest, TriggerCallbackDestroyingTheVisitor) {

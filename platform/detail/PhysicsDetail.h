@@ -1,7 +1,9 @@
 #pragma once
-// Internals shared by the physics sources (Physics, Rigidbody, Collider, CharacterController).
+// Internals shared by the physics sources (Physics*, Rigidbody, Collider, CharacterController,
+// Joint).
 // Not for game code: include platform/Physics.h instead.
 #include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/Dynamics/btActionInterface.h>
 
 #include <array>
 #include <map>
@@ -9,8 +11,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/ClassInfo.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
 
@@ -31,16 +35,164 @@ inline bool finite(const Quat& q) {
 }
 std::string describeObject(const Component& c);  // "'Name' (BoxCollider)" for log lines
 
+// Identity of an object or component for sorting pairs: slot and generation.
+inline uint64_t keyOf(const Entity& e) { return (uint64_t(e.slotIndex()) << 32) | e.slotGeneration(); }
+inline std::pair<uint64_t, uint64_t> orderedKey(uint64_t a, uint64_t b) {
+    return a < b ? std::pair{a, b} : std::pair{b, a};
+}
+inline btTransform objectPoseOf(const GameObject& o) {
+    const Transform& t = o.transform();
+    return toBt(t.position(), t.rotation());
+}
+inline bool sameTransform(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+           std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.f) < 1e-7f;
+}
+
 enum class ProxyKind : uint8_t { Body, Static, Trigger, Controller };
 
-// What one Bullet collision object stands for; its user pointer.
+// What one Bullet collision object stands for; its user pointer. Objects that other engine
+// code adds to the Bullet world (vehicles) have none.
 struct Proxy {
     ProxyKind kind = ProxyKind::Static;
     BodyState* body = nullptr;          // Body: the owner; Trigger: the body it rides on
     ColliderState* collider = nullptr;  // the one collider (Body: set while it has exactly one solid)
+    // Contact callbacks the components of the object that hears its collisions have (Phase
+    // bits), as of the world's component count listenStamp.
+    uint32_t listen = 0;
+    uint64_t listenStamp = ~0ull;
 };
 
-inline Proxy* proxyOf(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
+// Marks our collision objects (user index 3), so a foreign user pointer is never taken for ours.
+constexpr int kProxyTag = 0x50687973;
+inline void tagProxy(btCollisionObject& o, Proxy& p) {
+    o.setUserPointer(&p);
+    o.setUserIndex3(kProxyTag);
+}
+inline Proxy* proxyOf(const btCollisionObject* o) {
+    return o && o->getUserIndex3() == kProxyTag ? static_cast<Proxy*>(o->getUserPointer()) : nullptr;
+}
+
+// Our collider shapes carry their collider (user pointer), its id (user index, tags contact
+// points) and a tag (user index 2) that also says whether the collider has a material.
+constexpr int kShapeTag = 0x53687031, kShapeTagWithMaterial = 0x53687032;
+inline bool ownShape(const btCollisionShape* s) {
+    return s && (s->getUserIndex2() == kShapeTag || s->getUserIndex2() == kShapeTagWithMaterial);
+}
+inline ColliderState* colliderOf(const btCollisionShape* s) {
+    return ownShape(s) ? static_cast<ColliderState*>(s->getUserPointer()) : nullptr;
+}
+// The shape of ours a (possibly nested) wrapper stands for: compound children and mesh
+// triangles lead back to the shape that carries the collider.
+inline const btCollisionShape* ownShapeOf(const btCollisionObjectWrapper* w) {
+    for (; w; w = w->m_parent)
+        if (ownShape(w->m_shape)) return w->m_shape;
+    return nullptr;
+}
+
+// Bullet's hashed pair cache, also indexed by proxy: removing an object, waking what it
+// touched and finding a trigger's candidates visit only that object's own pairs, where the
+// plain cache scans every pair in the world.
+class PairCache : public btHashedOverlappingPairCache {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* d) override;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher* d) override;
+    void cleanProxyFromPairs(btBroadphaseProxy* p, btDispatcher* d) override;
+
+    // Calls f(partner) for every proxy paired with p, in the order the pairs appeared
+    // (stable while f does not add or remove pairs).
+    template <class F>
+    void forEachPartner(const btBroadphaseProxy* p, F&& f) const {
+        auto it = links_.find(p);
+        if (it == links_.end()) return;
+        for (const Link& l : it->second) f(l.partner);
+    }
+
+private:
+    // One half of a pair in a proxy's list; `mirror` is the other half's index in the partner's.
+    struct Link {
+        btBroadphaseProxy* partner;
+        uint32_t mirror;
+    };
+    void link(btBroadphaseProxy* a, btBroadphaseProxy* b);
+    void unlink(btBroadphaseProxy* a, btBroadphaseProxy* b);
+    void dropAt(std::vector<Link>& list, uint32_t index);
+    std::unordered_map<const btBroadphaseProxy*, std::vector<Link>> links_;
+};
+
+// Bullet's dynamics world with removal in constant time: the base finds a body among all
+// moving bodies by a linear search, which makes tearing a world down quadratic. Order of the
+// moving bodies stays exactly as the base keeps it (swap with the last).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+
+private:
+    void noteAdded(btRigidBody* body, int sizeBefore);
+    std::unordered_map<const btRigidBody*, int> movingIndex_;
+};
+
+// Trigger volumes skip Bullet's contact generation: membership comes from overlap tests.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+};
+
+// A registration list that keeps its order and removes in constant time: removal leaves a
+// hole that compact() closes. Entries know their index through the Slot member.
+template <class T, int T::*Slot>
+class Roster {
+public:
+    void add(T& x) {
+        if (x.*Slot >= 0 && size_t(x.*Slot) < items_.size() && items_[size_t(x.*Slot)] == &x) return;
+        x.*Slot = int(items_.size());
+        items_.push_back(&x);
+        ++live_;
+    }
+    void remove(T& x) {
+        int& s = x.*Slot;
+        if (s < 0 || size_t(s) >= items_.size() || items_[size_t(s)] != &x) return;
+        items_[size_t(s)] = nullptr;
+        s = -1;
+        --live_;
+        holes_ = true;
+    }
+    // Only where nothing is walking the list.
+    void compact() {
+        if (!holes_) return;
+        size_t n = 0;
+        for (T* p : items_)
+            if (p) {
+                p->*Slot = int(n);
+                items_[n++] = p;
+            }
+        items_.resize(n);
+        holes_ = false;
+    }
+    void clear() {
+        for (T* p : items_)
+            if (p) p->*Slot = -1;
+        items_.clear();
+        live_ = 0;
+        holes_ = false;
+    }
+    // Entries may be null (removed since the last compaction).
+    size_t size() const { return items_.size(); }
+    T* operator[](size_t i) const { return items_[i]; }
+    typename std::vector<T*>::const_iterator begin() const { return items_.begin(); }
+    typename std::vector<T*>::const_iterator end() const { return items_.end(); }
+    size_t live() const { return live_; }
+
+private:
+    std::vector<T*> items_;
+    size_t live_ = 0;
+    bool holes_ = false;
+};
 
 // Snapshot of the fields that define a collider's shape, to notice edits.
 struct ShapeParams {
@@ -53,19 +205,21 @@ struct ShapeParams {
 };
 
 struct ColliderState {
-    explicit ColliderState(Collider& c) : self(c) {}
+    explicit ColliderState(Collider& c) : self(c), kind_(c.kind()) {}
     ~ColliderState();
 
     Collider& self;
     PhysicsImpl* phys = nullptr;
     bool registered = false;
     uint32_t id = 0;  // index in PhysicsImpl::byId; tags contact points
+    int slot = -1, freshSlot = -1;  // in PhysicsImpl::colliders and ::fresh
+    int triggerSlot = -1;           // in PhysicsImpl::triggerObjects while in the Bullet world
 
     // Where it lives: a solid child of a body's shape, or its own collision object.
     BodyState* body = nullptr;
     bool solidChild() const { return body && !trigger && !controller(); }
-    bool controller() const { return kind() == Collider::Kind::Controller; }
-    Collider::Kind kind() const { return self.kind(); }
+    bool controller() const { return kind_ == Collider::Kind::Controller; }
+    Collider::Kind kind() const { return kind_; }
     std::vector<const GameObject*> chain;  // own object up to the body's object (or the root)
 
     // Shape, scaled by the lossy scale. Centre offsets live in the pose, not the shape.
@@ -97,6 +251,9 @@ struct ColliderState {
     btTransform worldTransform() const;
     const btCollisionShape* leafShape() const { return shape.get(); }
     GameObject& gameObject() const { return self.gameObject(); }
+
+private:
+    Collider::Kind kind_;  // fixed by the component's class
 };
 
 struct Pending {
@@ -113,9 +270,13 @@ struct BodyState {
     PhysicsImpl* phys = nullptr;
     bool registered = false;
     bool inWorld = false;
-    std::unique_ptr<btRigidBody> rb;
+    int slot = -1, freshSlot = -1;  // in PhysicsImpl::bodies and ::freshBodies
+    btEmptyShape empty;  // the shape while it has no solid collider
+    // The Bullet body lives inside the state: pushing and reading a body touches one
+    // allocation, not two. rb points at it.
+    btRigidBody body;
+    btRigidBody* const rb = &body;
     std::unique_ptr<btCompoundShape> compound;
-    btEmptyShape empty;
     Proxy proxy;
 
     std::vector<ColliderState*> solids;    // in attach order
@@ -176,7 +337,12 @@ Vec3 colliderCenter(const ColliderState& c);
 // Texture coordinate and barycentric coordinate of a point on a mesh triangle.
 void meshHitInfo(const ColliderState& c, int triangle, const Vec3& worldPoint, Vec2& uv, Vec3& bary);
 
+// In the order of the Phase bits PhaseTriggerEnter .. PhaseCollisionExit.
 enum class EventKind : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
+constexpr uint32_t phaseOf(EventKind k) { return PhaseTriggerEnter << uint32_t(k); }
+constexpr uint32_t kCollisionPhases = PhaseCollisionEnter | PhaseCollisionStay | PhaseCollisionExit;
+// Contact callbacks the components of an object have (Phase bits).
+uint32_t listenersOf(const GameObject& o);
 
 using PairKey = std::pair<uint64_t, uint64_t>;
 
@@ -197,6 +363,7 @@ struct ContactSide {
 struct CollisionPair {
     PairKey key;
     ContactSide a, b;
+    uint32_t listenA = 0, listenB = 0;  // callbacks each side's object has
     Ref<Collider> firstA, firstB;
     uint32_t firstContact = 0, contactCount = 0;  // in the step's contact list, as seen from a
     Vec3 impulseOnA{0};
@@ -231,18 +398,19 @@ struct PhysicsImpl {
     World& world;
     Physics& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    Dispatcher dispatcher{&config};
+    PairCache pairs;  // outlives the broadphase that uses it
+    btDbvtBroadphase broadphase{&pairs};
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
+    DynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
     std::unique_ptr<btOverlapFilterCallback> filter;
 
     Vec3 gravity{0, -9.81f, 0};
     std::array<uint32_t, 32> ignoredLayers{};  // bit b of [a]: layers a and b do not meet
     std::set<std::pair<uint64_t, uint64_t>> ignoredPairs;
 
-    std::vector<BodyState*> bodies;
-    std::vector<ColliderState*> colliders;
+    Roster<BodyState, &BodyState::slot> bodies;
+    Roster<ColliderState, &ColliderState::slot> colliders;
     std::vector<ColliderState*> byId{nullptr};
     std::vector<uint32_t> freeIds;
     bool aabbsStale = false;
@@ -272,8 +440,9 @@ struct PhysicsImpl {
     }
     bool anyBodyDirty = false;
     uint64_t seenChanges = 0;
-    std::vector<ColliderState*> fresh;     // registered since the last full sync
-    std::vector<BodyState*> freshBodies;
+    Roster<ColliderState, &ColliderState::freshSlot> fresh;  // registered since the last full sync
+    Roster<ColliderState, &ColliderState::triggerSlot> triggerObjects;  // trigger colliders in the world
+    Roster<BodyState, &BodyState::freshSlot> freshBodies;
     void ensureBody(BodyState& b);  // built, fields applied (for getters)
     BodyState* findBody(const GameObject& o) const;
     void assign(ColliderState& c);
@@ -287,7 +456,7 @@ struct PhysicsImpl {
     void applyBodySettings(BodyState& b, bool force);
     void insertBody(BodyState& b);
     void removeBodyFromWorld(BodyState& b);
-    void wakeTouching(btCollisionObject* o);
+    void wakeTouching(btCollisionObject* o);  // bodies whose bounds meet o's
     void readd(ColliderState& c);
     void refreshAabbs();
     btTransform colliderPose(const ColliderState& c) const;  // world pose of the collider now
@@ -298,11 +467,35 @@ struct PhysicsImpl {
     bool pairAllowed(const ColliderState& a, const ColliderState& b) const;
     bool proxiesMeet(const Proxy& a, const Proxy& b) const;
 
+    // per-step actions of engine code (vehicles), in the order they were added
+    struct Action {
+        btActionInterface* action;
+        Ref<Component> owner;
+        Ref<Rigidbody> body;
+        bool hasBody = false;
+        bool inWorld = false;  // in the Bullet world's action list
+        bool wanted = false;
+    };
+    std::vector<Action> actions;
+    // Before each Bullet step: actions of disabled owners pause, of destroyed owners go.
+    void syncActions();
+    void dropDeadActions();
+
     // step
     void step(double dt);
     void applyVelocities(double dt);
     void writeBack();
     void gatherContacts();
+    void gatherTriggers();
+    uint32_t listeners(Proxy& p);  // of the object that hears a collision of p
+    // A touching manifold, seen from the side with the smaller key.
+    struct Touch {
+        PairKey key;
+        btPersistentManifold* m;
+        bool swapped;
+        uint32_t listenA, listenB;
+    };
+    std::vector<Touch> touches;
     void deliver();
     std::vector<Event> events;
     Collision scratch;  // the record handed to collision callbacks
@@ -320,6 +513,9 @@ struct PhysicsImpl {
     RaycastHit makeHit(const ColliderState& c, const ShapeHit& h) const;
     std::vector<RaycastHit> ray(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t mask, bool triggers,
                                 bool all);
+    // The same on the world as it stands (unit dir, checked input): for code inside a Bullet step.
+    std::vector<RaycastHit> rayAsIs(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t mask, bool triggers,
+                                    bool all);
     std::vector<RaycastHit> sweep(const btConvexShape& shape, const Vec3& from, const Quat& rot, const Vec3& dir,
                                   float maxDist, uint32_t mask, bool triggers, bool all,
                                   const ColliderState* skip = nullptr, int skipLayerOf = -1);
