@@ -1,8 +1,8 @@
 // libFuzzer target for the game's command line: arguments split from the input at NUL bytes and
 // line breaks. Whatever comes in, the parser either accepts values inside their documented ranges
 // or refuses with one line naming the problem; it never reads a value it then misuses.
-// Seeds: fuzz/corpus/options. Needs only game/src/Options.cpp.
-// Sources: game/src/Options.cpp
+// Seeds: fuzz/corpus/options.
+// Sources: game/src/Options.cpp game/src/NetOptions.cpp ui/ServerAddress.cpp
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,5 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(o->width() >= game::kMinSize && o->width() <= game::kMaxSize);
     check(o->height() >= game::kMinSize && o->height() <= game::kMaxSize);
     check(!o->level.empty());
+    check(!(o->net.hosting() && o->net.joining()));
+    if (o->net.hostPort) check(*o->net.hostPort >= 0 && *o->net.hostPort <= 65535);
+    if (o->net.joining()) check(o->net.joinPort >= 1 && o->net.joinPort <= 65535);
+    check(o->net.name.size() <= 64);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "game/src/Classes.h"
 #include "game/src/Console.h"
+#include "game/src/NetSession.h"
 #include "game/src/Options.h"
 #include "game/src/Session.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         std::cout << game::usage();
         return game::kExitOk;
     }
+    if (options->net.active()) return game::runNetGame(*options, std::cout, std::cerr);
     game::Console console(std::cerr, game::Console::stderrIsTerminal(), options->verbose);
     game::Session session(*options, &console);
     if (!session.start()) {

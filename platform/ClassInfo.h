@@ -373,6 +373,15 @@ public:
         info_.messages[std::move(name)] = std::move(m);
         return *this;
     }
+    // As above, and the network calls it only when check(args...) holds for the call.
+    template <class Owner, class... A, class CheckOwner, class... B>
+    ClassBuilder& remote(std::string name, void (Owner::*fn)(A...), CallerRule from,
+                         bool (CheckOwner::*check)(B...) const) {
+        static_assert(std::is_base_of_v<CheckOwner, T>);
+        remote(name, fn, from);
+        info_.messages[name].check = detail::bindCheck<T>(check);
+        return *this;
+    }
 
     ClassBuilder& executionRank(int rank) {
         info_.executionRank = rank;

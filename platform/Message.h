@@ -9,6 +9,8 @@
 //       c.message("Hit", &Unit::Hit);                                          // local only
 //       c.remote("SetHealthRPC", &Unit::SetHealthRPC, pf::CallerRule::OwnerOrServer);
 //       c.remote("ApplyDamageRPC", &Unit::ApplyDamageRPC);
+//       // with a check of the values and the sender, run before the call is relayed or executed
+//       c.remote("SetShieldRPC", &Unit::SetShieldRPC, pf::CallerRule::Anyone, &Unit::shieldInRange);
 //   }
 //   object->sendMessage("SetHealthRPC", {pf::Value(5.f), pf::Value(10.f)});
 #include <array>
@@ -40,6 +42,9 @@ struct MessageInfo {
     // Calls the handler; false (and an error logged) when the values do not fit its
     // arguments. A handler without arguments ignores any values given locally.
     std::function<bool(Component&, std::span<const Value>, const MessageSource&)> invoke;
+    // Optional: whether a call from the network may go ahead (values in bounds, a sender the
+    // receiver knows). The server asks before it relays, so a refused call reaches no peer.
+    std::function<bool(const Component&, std::span<const Value>, const MessageSource&)> check;
 
     // Zero or one argument (the older form): a none value means no argument.
     void call(Component& c, const Value& v) const;
@@ -193,6 +198,31 @@ MessageInfo bindMessage(std::string name, void (Owner::*fn)(A...)) {
         return true;
     };
     return m;
+}
+
+// The check of a remote handler: bool (Owner::*)(A...) const with the handler's arguments (a
+// last const MessageSource& sees the sender); false when the values do not convert.
+template <class T, class Owner, class... A>
+std::function<bool(const Component&, std::span<const Value>, const MessageSource&)> bindCheck(bool (Owner::*fn)(A...) const) {
+    using All = std::tuple<std::remove_cvref_t<A>...>;
+    constexpr size_t total = sizeof...(A);
+    constexpr bool withSource = lastIsSource<All>();
+    constexpr size_t n = total - (withSource ? 1 : 0);
+    using Args = decltype(frontTypes<All>(std::make_index_sequence<n>{}));
+    return [fn](const Component& c, std::span<const Value> v, const MessageSource& src) -> bool {
+        Args args{};
+        if constexpr (n > 0) {
+            size_t bad = 0;
+            if (v.size() != n || !fromValues(v, args, bad, std::make_index_sequence<n>{})) return false;
+        }
+        const T& self = static_cast<const T&>(c);
+        return std::apply(
+            [&](auto&... a) {
+                if constexpr (withSource) return (self.*fn)(a..., src);
+                else return (self.*fn)(a...);
+            },
+            args);
+    };
 }
 
 }  // namespace detail

@@ -1,8 +1,11 @@
 #include "game/src/Classes.h"
 
 #include "flow/Classes.h"
+#include "game/src/NetConsole.h"
+#include "game/src/NetPusher.h"
 #include "game/src/TriggerCounter.h"
 #include "hero/Classes.h"
+#include "net/Classes.h"
 #include "platform/ClassInfo.h"
 #include "vehicles/Classes.h"
 #include "water/Classes.h"
@@ -14,7 +17,10 @@ void registerClasses() {
     water::registerClasses();
     flow::registerClasses();
     vehicles::registerClasses();
+    net::registerClasses();
     pf::registerClass<TriggerCounter>("TriggerCounter");
+    pf::registerClass<NetConsole>("NetConsole");
+    pf::registerClass<NetPusher>("NetPusher");
 }
 
 }  // namespace game

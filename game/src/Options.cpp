@@ -41,6 +41,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (int net = parseNetOption(args, i, o.net, error); net != 0) {
+            if (net < 0) return std::nullopt;
+            continue;
+        }
         const bool known = a == "--help" || a == "-h" || a == "--headless" || a == "--verbose" || a == "--level" ||
                            a == "--seconds" || a == "--frames" || a == "--autopilot" || a == "--record" ||
                            a == "--screenshot" || a == "--screenshot-every" || a == "--screenshot-at" || a == "--size";

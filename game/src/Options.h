@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/src/NetOptions.h"
+
 namespace game {
 
 // What main returns: the run did its job, the run's job failed (a level, autopilot, screenshot or
@@ -32,6 +34,7 @@ struct Options {
     bool sizeGiven = false;
     bool verbose = false;                // engine chatter (ads, audio device, files) too
     bool help = false;
+    NetOptions net;  // a network game (game/src/NetSession.h)
 
     int width() const;
     int height() const;

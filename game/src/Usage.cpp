@@ -12,6 +12,7 @@ std::string usage() {
     u << "usage: game [--level NAME] [--headless] [--seconds S | --frames N] [--autopilot FILE]\n"
          "            [--record FILE] [--screenshot FILE] [--screenshot-every S] [--screenshot-at T,...]\n"
          "            [--size WxH] [--verbose] [--help]\n"
+         "            [--host [PORT] | --join ADDR[:PORT]] [--name NAME] [--health-port PORT]\n"
          "\n"
          "  --level NAME          level to play (default demo; MainMenu starts with the menus)\n"
          "  --headless            no window, even with a display\n"
@@ -26,7 +27,8 @@ std::string usage() {
          "  --size WxH            window or frame size, 16 to 8192 each (default 1280x720)\n"
          "  --verbose             also show the engine's notes (ads, audio device, files written)\n"
          "  --help                this text\n"
-         "\n"
+      << netUsage()
+      << "\n"
          "Exit status: 0 when the run did its job, 1 when it failed (a level, autopilot, screenshot or\n"
          "recording), 2 when the command line was refused.\n"
          "\n"

@@ -1,9 +1,8 @@
 #pragma once
 // The small vocabulary of the network: roles, send modes, sync modes, errors and the reasons
 // a message is dropped.
+#include <cstddef>
 #include <cstdint>
-
-#include "platform/ClassInfo.h"
 
 namespace pf::net {
 
@@ -72,6 +71,3 @@ constexpr size_t kDropCount = size_t(Drop::Count);
 const char* name(Drop d);
 
 }  // namespace pf::net
-
-template <>
-inline constexpr std::array pf::enumNames<pf::net::SyncMode> = {"Off", "Reliable", "Unreliable"};

@@ -367,7 +367,9 @@ bool Network::allowed(const MessageInfo& m, PlayerHandle sender, const NetworkVi
 }
 
 std::vector<Network::Handler> Network::handlersFor(NetworkView& v, std::string_view name, std::span<const Value> args,
-                                                   PlayerHandle sender, bool remote, Drop& why) {
+                                                   const MessageSource& src, Drop& why) {
+    PlayerHandle sender = src.sender;
+    bool remote = src.remote;
     std::vector<Handler> out;
     bool named = false, fits = false;
     for (auto& c : v.gameObject().components()) {
@@ -382,7 +384,7 @@ std::vector<Network::Handler> Network::handlersFor(NetworkView& v, std::string_v
                 if (auto* id = std::get_if<ViewId>(&a[i])) a[i] = Ref<GameObject>(objectOf(*id));
         if (!m->accepts(a)) continue;
         fits = true;
-        if (remote && !allowed(*m, sender, v)) continue;
+        if (remote && (!allowed(*m, sender, v) || (m->check && !m->check(*c, a, src)))) continue;
         out.push_back({c.get(), m, std::move(a)});
     }
     if (out.empty()) why = !named ? Drop::UnknownName : !fits ? Drop::BadArguments : Drop::NotAllowed;
@@ -435,9 +437,10 @@ bool Network::call(NetworkView& v, std::string_view name, Target target, std::sp
     }
     if (runHere) {
         Drop why = Drop::UnknownName;
-        auto hs = handlersFor(v, name, args, local_, false, why);
+        MessageSource src{local_, time(), id, false};
+        auto hs = handlersFor(v, name, args, src, why);
         if (hs.empty()) return refuse(std::string("no remote handler takes these arguments (") + net::name(why) + ")");
-        execute(hs, MessageSource{local_, time(), id, false});
+        execute(hs, src);
     }
     return true;
 }
@@ -721,8 +724,10 @@ void Network::reject(Peer& p, RejectReason r) {
     encode(m, bytes, nullptr);
     send(p.id, Channel::Control, bytes);
     PeerId id = p.id;
+    PeerAddress from = p.address;
     transport_->disconnect(id);
     peers_.erase(id);
+    notify([&](NetworkCallbacks& c) { c.onConnectionRefused(from, r); });
 }
 
 void Network::handleControl(Peer* p, Message& m, const std::vector<uint8_t>& bytes) {
@@ -868,7 +873,8 @@ void Network::handleCall(Incoming& in, CallMsg& c) {
         return dropMessage(Drop::Unexpected, in.from, "call " + c.name + " meant for another peer");
     }
     Drop why = Drop::UnknownName;
-    auto hs = handlersFor(*v, c.name, c.args, sender, true, why);
+    MessageSource src{sender, in.message.header.timestamp, v->id_, true};
+    auto hs = handlersFor(*v, c.name, c.args, src, why);
     if (hs.empty()) return dropMessage(why, in.from, "call " + c.name + " on " + v->gameObject().name);
     if (isServer()) {
         if (isBuffered(c.target) && !buffer(sender, v->id_, v->creation_, v->group, in.bytes))
@@ -879,7 +885,7 @@ void Network::handleCall(Incoming& in, CallMsg& c) {
             relay(in);
         }
     }
-    if (runHere) execute(hs, MessageSource{sender, in.message.header.timestamp, v->id_, true});
+    if (runHere) execute(hs, src);
 }
 
 void Network::handleCreate(Incoming& in, CreateMsg& c) {
@@ -941,6 +947,7 @@ void Network::networkPass() {
 }
 
 void Network::statePass() {
+    ++statePasses_;
     std::vector<Ref<NetworkView>> views;
     for (auto it = views_.begin(); it != views_.end();) {
         if (!it->second) {

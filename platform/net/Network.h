@@ -32,6 +32,7 @@
 #include "platform/ValueCodec.h"
 #include "platform/World.h"
 #include "platform/net/NetTypes.h"
+#include "platform/net/NetworkCallbacks.h"
 #include "platform/net/StateStream.h"
 #include "platform/net/Transport.h"
 #include "platform/net/Wire.h"
@@ -39,26 +40,6 @@
 namespace pf::net {
 
 class NetworkView;
-
-// Network events for components: implement this next to pf::Component and override what
-// the behaviour needs. Every component of an active object that implements it hears the
-// connection events; a view's observed component is asked for its state.
-class NetworkCallbacks {
-public:
-    virtual ~NetworkCallbacks() = default;
-    virtual void onServerInitialized() {}
-    virtual void onPlayerConnected(PlayerHandle player) { (void)player; }
-    virtual void onPlayerDisconnected(PlayerHandle player) { (void)player; }
-    virtual void onConnectedToServer() {}
-    virtual void onDisconnectedFromServer(DisconnectReason reason) { (void)reason; }
-    virtual void onFailedToConnect(ConnectError error) { (void)error; }
-    // Writing on the owner at the send rate, reading on the other peers when state arrives;
-    // info carries the sender and the message's network time.
-    virtual void onSerializeState(StateStream& stream, const MessageSource& info) {
-        (void)stream;
-        (void)info;
-    }
-};
 
 struct NetStats {
     uint64_t messagesSent = 0, messagesReceived = 0, bytesSent = 0, bytesReceived = 0;
@@ -171,6 +152,10 @@ public:
     void setSendRate(float hz);
     float sendRate() const { return sendRate_; }
 
+    // State passes made so far (one per send period while online), for components that act
+    // after a pass without owning a view that streams.
+    uint64_t statePassCount() const { return statePasses_; }
+
     const NetStats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
     NetLimits& limits() { return limits_; }
@@ -248,7 +233,7 @@ private:
     void dropMessage(Drop why, PlayerHandle from, std::string_view detail);
     bool allowed(const MessageInfo& m, PlayerHandle sender, const NetworkView& v) const;
     std::vector<Handler> handlersFor(NetworkView& v, std::string_view name, std::span<const Value> args,
-                                     PlayerHandle sender, bool remote, Drop& why);
+                                     const MessageSource& src, Drop& why);
     void execute(std::vector<Handler>& hs, const MessageSource& src);
     GameObject* create(const CreateMsg& c, PlayerHandle owner, Drop& why);
     void claimFor(GameObject& root);
@@ -285,6 +270,7 @@ private:
     int levelPrefix_ = 0;
     float sendRate_ = kDefaultSendRate;
     double nextStatePass_ = 0;
+    uint64_t statePasses_ = 0;
     std::vector<std::function<void(NetworkCallbacks&)>> deferred_;
     std::set<std::pair<int32_t, int>> logged_;
     std::set<std::string> loggedLocal_;

@@ -18,6 +18,9 @@
 #include "platform/ClassInfo.h"
 #include "platform/net/Network.h"
 
+template <>
+inline constexpr std::array pf::enumNames<pf::net::SyncMode> = {"Off", "Reliable", "Unreliable"};
+
 namespace pf::net {
 
 class NetworkView : public Component {

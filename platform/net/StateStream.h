@@ -55,6 +55,9 @@ public:
     // Values not read yet.
     size_t remaining() const { return writing_ ? 0 : values_.size() - next_; }
     bool failed() const { return failed_; }
+    // A reader that finds the values unusable (not finite, out of bounds, a record of the
+    // wrong length) refuses the state: the network counts it dropped and relays nothing.
+    void reject() { failed_ = true; }
     const std::vector<Value>& values() const { return values_; }
 
 private:

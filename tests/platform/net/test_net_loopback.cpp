@@ -61,6 +61,8 @@ TEST(NetConnections, ThePeerPastTheLimitIsRefusedWithAReason) {
     size_t last = pf::net::kMaxClients;
     EXPECT_FALSE(g.net(g.client(last)).isConnected());
     EXPECT_EQ(g.lobby(g.client(last)).events, std::vector<std::string>{"failed: ServerFull"});
+    auto& heard = g.lobby(g.server()).events;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "refused loopback 2"), 1) << "the server hears why, with the address";
     EXPECT_TRUE(g.net(g.client(last - 1)).isClient());
     // A place frees up when someone leaves.
     g.net(g.client(0)).disconnect();
@@ -167,6 +169,15 @@ TEST(NetCalls, CallerRulesHoldForHonestPeersToo) {
     g.step(3);
     EXPECT_FLOAT_EQ(g.lobby(g.client(1)).hp, 5);
     EXPECT_TRUE(g.lobby(g.server()).calls.empty()) << "ServerOnly is for the server's own calls";
+
+    // A handler's check refuses a call before the server relays it.
+    uint64_t refused = g.net(g.server()).stats().droppedFor(pf::net::Drop::NotAllowed);
+    g.lobbyView(g.client(0)).rpc("Level", Target::Others, 500.f);
+    g.lobbyView(g.client(0)).rpc("Level", Target::Others, 50.f);
+    g.step(3);
+    EXPECT_EQ(g.net(g.server()).stats().droppedFor(pf::net::Drop::NotAllowed), refused + 1);
+    for (pf::World* w : {&g.server(), &g.client(1)}) EXPECT_EQ(callNames(g.lobby(*w)).back(), "Level::50");
+    EXPECT_EQ(g.lobby(g.client(1)).calls.size(), 2u) << "SetHp and the level in range";
 }
 
 TEST(NetBuffered, ALateJoinerGetsTheBufferInOrderAndRemovalsHold) {
@@ -368,8 +379,10 @@ TEST(NetState, TheOwnerStreamsAtTheSendRateAndTheOthersRead) {
     g.step(3);
     int written = probe->statesWritten;
     ship->transform().setPosition({4, 5, 6});
+    uint64_t passes = g.net(g.client(0)).statePassCount();
     g.step(60);  // one second at 60 frames: 15 passes
     EXPECT_EQ(probe->statesWritten - written, 15);
+    EXPECT_EQ(g.net(g.client(0)).statePassCount() - passes, 15u);
     double t = g.net(g.client(1)).time();
     g.forEachWorld([&](pf::World& w) {
         if (&w == &g.client(0)) return;

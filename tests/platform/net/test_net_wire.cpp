@@ -12,34 +12,11 @@
 
 namespace {
 
-// Keeps a copy of everything sent through it.
-class Recorder : public pf::net::Transport {
-public:
-    Recorder(std::unique_ptr<pf::net::Transport> inner, std::vector<std::pair<int, std::vector<uint8_t>>>& log)
-        : inner_(std::move(inner)), log_(log) {}
-    bool listen(uint16_t port, int maxPeers, std::string& error) override { return inner_->listen(port, maxPeers, error); }
-    bool connect(std::string_view host, uint16_t port, std::string& error) override {
-        return inner_->connect(host, port, error);
-    }
-    void send(pf::net::PeerId peer, pf::net::Channel ch, std::span<const uint8_t> data) override {
-        log_.emplace_back(int(ch), std::vector<uint8_t>(data.begin(), data.end()));
-        inner_->send(peer, ch, data);
-    }
-    void disconnect(pf::net::PeerId peer) override { inner_->disconnect(peer); }
-    void close() override { inner_->close(); }
-    bool poll(pf::net::TransportEvent& out) override { return inner_->poll(out); }
-    pf::net::PeerAddress address(pf::net::PeerId peer) const override { return inner_->address(peer); }
-
-private:
-    std::unique_ptr<pf::net::Transport> inner_;
-    std::vector<std::pair<int, std::vector<uint8_t>>>& log_;
-};
-
 TEST(NetWire, ASessionsTrafficDecodesAndRoundTrips) {
     std::vector<std::pair<int, std::vector<uint8_t>>> traffic;
     wpt::NetGame g(2);
-    g.net(g.client(0)).useTransport(std::make_unique<Recorder>(g.hub.endpoint(), traffic));
-    g.net(g.server()).useTransport(std::make_unique<Recorder>(g.hub.endpoint(), traffic));
+    g.net(g.client(0)).useTransport(std::make_unique<wpt::Recorder>(g.hub.endpoint(), traffic));
+    g.net(g.server()).useTransport(std::make_unique<wpt::Recorder>(g.hub.endpoint(), traffic));
     g.start();
     g.lobbyView(g.server()).rpc("Say", pf::net::Target::AllBuffered, "hello", 1);
     g.lobbyView(g.client(0)).rpc("SetHp", pf::net::Target::Server, 3.5f);

@@ -25,6 +25,9 @@ void NetProbe::Point(pf::GameObject* o) {
     pointedAt = o;
     calls.push_back({"Point", o ? o->name : "none", 0, {}, 0, false});
 }
+void NetProbe::Level(float v, const pf::MessageSource& from) {
+    calls.push_back({"Level", {}, int(v), from.sender, from.timestamp, from.remote});
+}
 void NetProbe::onPlayerConnected(pf::PlayerHandle p) {
     joined.push_back(p);
     events.push_back("player connected " + std::to_string(p.id));
@@ -57,6 +60,7 @@ void NetProbe::describe(pf::ClassBuilder<NetProbe>& c) {
     c.remote("ServerOnly", &NetProbe::ServerOnly, pf::CallerRule::Server);
     c.remote("Point", &NetProbe::Point);
     c.message("LocalOnly", &NetProbe::LocalOnly);
+    c.remote("Level", &NetProbe::Level, pf::CallerRule::Anyone, &NetProbe::levelInRange);
 }
 
 void registerShipTemplate(pf::World& w) {
@@ -176,19 +180,18 @@ bool RawPeer::join(NetGame& game) {
     }
     if (!server) return false;
     send(pf::net::Channel::Control, pf::net::HelloMsg{}, pf::PlayerHandle{-1});
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < 10 && !me.valid(); ++k) {
         game.step();
         for (auto& e : drain()) {
             if (e.type != pf::net::TransportEvent::Type::Received) continue;
             pf::net::Message m;
             std::string error;
-            if (pf::net::decodeMessage(e.data, m, error) && m.header.kind == pf::net::Kind::Welcome) {
+            if (pf::net::decodeMessage(e.data, m, error) && m.header.kind == pf::net::Kind::Welcome)
                 me = std::get<pf::net::WelcomeMsg>(m.body).you;
-                return true;
-            }
+            received.push_back(std::move(e));
         }
     }
-    return false;
+    return me.valid();
 }
 
 }  // namespace wpt

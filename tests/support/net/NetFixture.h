@@ -43,6 +43,9 @@ public:
     void ServerOnly(const pf::MessageSource& from);
     void Point(pf::GameObject* o);
     void LocalOnly(int) { calls.push_back({"LocalOnly", {}, 0, {}, 0, false}); }
+    // Takes only levels of 0..100 from the network.
+    void Level(float v, const pf::MessageSource& from);
+    bool levelInRange(float v) const { return v >= 0 && v <= 100; }
 
     void onServerInitialized() override { events.push_back("server initialised"); }
     void onPlayerConnected(pf::PlayerHandle p) override;
@@ -53,6 +56,9 @@ public:
     }
     void onFailedToConnect(pf::net::ConnectError e) override {
         events.push_back(std::string("failed: ") + pf::net::name(e));
+    }
+    void onConnectionRefused(const pf::net::PeerAddress& from, pf::net::RejectReason why) override {
+        events.push_back("refused " + from.host + " " + std::to_string(int(why)));
     }
     void onSerializeState(pf::net::StateStream& s, const pf::MessageSource& info) override;
 
@@ -96,6 +102,29 @@ private:
     uint16_t port_;
 };
 
+// Keeps a copy of everything sent through it.
+class Recorder : public pf::net::Transport {
+public:
+    Recorder(std::unique_ptr<pf::net::Transport> inner, std::vector<std::pair<int, std::vector<uint8_t>>>& log)
+        : inner_(std::move(inner)), log_(log) {}
+    bool listen(uint16_t port, int maxPeers, std::string& error) override { return inner_->listen(port, maxPeers, error); }
+    bool connect(std::string_view host, uint16_t port, std::string& error) override {
+        return inner_->connect(host, port, error);
+    }
+    void send(pf::net::PeerId peer, pf::net::Channel ch, std::span<const uint8_t> data) override {
+        log_.emplace_back(int(ch), std::vector<uint8_t>(data.begin(), data.end()));
+        inner_->send(peer, ch, data);
+    }
+    void disconnect(pf::net::PeerId peer) override { inner_->disconnect(peer); }
+    void close() override { inner_->close(); }
+    bool poll(pf::net::TransportEvent& out) override { return inner_->poll(out); }
+    pf::net::PeerAddress address(pf::net::PeerId peer) const override { return inner_->address(peer); }
+
+private:
+    std::unique_ptr<pf::net::Transport> inner_;
+    std::vector<std::pair<int, std::vector<uint8_t>>>& log_;
+};
+
 // A peer that speaks the wire by hand (a hostile client, an old version).
 class RawPeer {
 public:
@@ -108,6 +137,8 @@ public:
     void send(pf::net::Channel ch, pf::net::Body body, pf::PlayerHandle sender = {-2}, int prefix = 0, double stamp = 0);
     std::vector<pf::net::TransportEvent> drain();
     pf::PlayerHandle me;
+    // What arrived while joining, the welcome included.
+    std::vector<pf::net::TransportEvent> received;
     std::unique_ptr<pf::net::Transport> t;
     pf::net::PeerId server = 0;
     bool closed = false;
