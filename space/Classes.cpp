@@ -1,5 +1,6 @@
 #include "space/Classes.h"
 
+#include "net/Classes.h"
 #include "platform/ClassInfo.h"
 #include "space/ChaseCamera.h"
 #include "space/ChaseTarget.h"
@@ -37,7 +38,7 @@
 namespace space {
 
 void registerClasses() {
-    core::registerClasses();
+    net::registerClasses();  // and the kit's core beneath it
     pf::registerClass<ChaseCamera>("ChaseCamera");
     pf::registerClass<ChaseTarget>("ChaseTarget");
     pf::registerClass<CopyCamera>("CopyCamera");

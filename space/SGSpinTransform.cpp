@@ -1,5 +1,6 @@
 #include "space/SGSpinTransform.h"
 
+#include "net/NetworkRigidbodySync.h"
 #include "platform/ClassInfo.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
@@ -20,11 +21,11 @@ float SGSpinTransform::sinceLastTurn() {
 }
 
 void SGSpinTransform::turnBy(float seconds) {
-    const pf::Quat turn = pf::euler(rpm * (360 * seconds));
-    if (pf::Rigidbody* rb = mRb.get())
-        rb->moveRotation(rb->rotation() * turn);
+    // A body takes one move a step, so its turns gather until the next one.
+    if (mRb)
+        mPending += seconds;
     else
-        mTrans->setRotation(mTrans->rotation() * turn);
+        mTrans->setRotation(mTrans->rotation() * pf::euler(rpm * (360 * seconds)));
 }
 
 void SGSpinTransform::update() {
@@ -32,9 +33,26 @@ void SGSpinTransform::update() {
 }
 
 void SGSpinTransform::fixedUpdate() {
-    if (mRb) turnBy(sinceLastTurn());
+    pf::Rigidbody* rb = mRb.get();
+    if (!rb) return;
+    const float seconds = mPending + sinceLastTurn();
+    mPending = 0;
+    rb->moveRotation(rb->rotation() * pf::euler(rpm * (360 * seconds)));
 }
 
-void SGSpinTransform::describe(pf::ClassBuilder<SGSpinTransform>& c) { c.field("rpm", &SGSpinTransform::rpm); }
+void SGSpinTransform::OnStartClientRigidbody(pf::Component* sync) {
+    start();
+    mTurned = false;
+    mPending = 0;
+    auto* body = dynamic_cast<net::NetworkRigidbodySync*>(sync);
+    if (!body) return;
+    body->unsubscribe(this);  // once, however often it announces itself
+    body->subscribe(this, [this](float delay) { turnBy(delay); });
+}
+
+void SGSpinTransform::describe(pf::ClassBuilder<SGSpinTransform>& c) {
+    c.field("rpm", &SGSpinTransform::rpm);
+    c.message("OnStartClientRigidbody", &SGSpinTransform::OnStartClientRigidbody);
+}
 
 }  // namespace space

@@ -1,7 +1,9 @@
 #pragma once
 // Turns its object by `rpm` x 360 degrees a second about each axis: through the transform every
 // frame, or through the rigid body every physics step when the object has one. Each turn covers
-// the time since the last, so the phase only depends on the clock.
+// the time since the last, so the phase only depends on the clock. On a networked copy whose
+// body follows its owner's state, it restarts when that state first arrives and also turns by
+// each update's transit delay, so the copy stays in phase with the owner.
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
@@ -26,8 +28,11 @@ public:
     void update() override;
     void fixedUpdate() override;
 
-    // Turns by `seconds` worth of spin at once (a network copy catching up).
+    // Turns by `seconds` worth of spin at once (a network copy catching up); a body turns at its
+    // next physics step.
     void turnBy(float seconds);
+    // Sent by the networked body sync (the argument) when its copy first hears from its owner.
+    void OnStartClientRigidbody(pf::Component* sync);
 
     static void describe(pf::ClassBuilder<SGSpinTransform>& c);
 
@@ -35,6 +40,7 @@ private:
     // Seconds since the last turn (the frame or step time the first time), and now the last.
     float sinceLastTurn();
     bool mTurned = false;
+    float mPending = 0;  // seconds of turn a body still owes
 };
 
 }  // namespace space

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "net/NetworkRigidbodySync.h"
 #include "platform/Camera.h"
 #include "platform/Light.h"
 #include "platform/MeshRenderer.h"
@@ -97,6 +98,29 @@ TEST(SGSpinTransform, ThePhaseFollowsTheClockThroughTheTransformOrTheBody) {
         // since the last, so the second's worth whatever the frames were.
         EXPECT_NEAR(degrees, 90, 0.01f);
     }
+}
+
+TEST(SGSpinTransform, ANetworkCopyAlsoTurnsByEachUpdatesTransitDelay) {
+    wpt::TestWorld w;
+    auto* o = w.object("Station");
+    o->addComponent<pf::Rigidbody>()->isKinematic = true;
+    auto* sync = o->addComponent<net::NetworkRigidbodySync>();
+    auto* spin = o->addComponent<space::SGSpinTransform>();
+    spin->rpm = {0, 0.25f, 0};  // 90 degrees a second
+    w.frame();
+    // The body sync announces itself when the copy's first state arrives (twice here: the
+    // copy subscribes once).
+    for (int i = 0; i < 2; ++i)
+        o->sendMessage("OnStartClientRigidbody", pf::Value(pf::Ref<pf::Component>(sync)));
+    ASSERT_EQ(sync->onPostReceive.size(), 1u);
+    const float before = pf::eulerAngles(o->transform().rotation()).y;
+    w.frame(0.02, 0);  // no physics step: only the catch-up turns it
+    sync->onPostReceive[0].callback(0.4f);  // a state that took 0.4 s to arrive
+    w.frame(0.02, 1);  // the kinematic body takes its move at the step
+    const float turned = pf::wrapAngle180(pf::eulerAngles(o->transform().rotation()).y - before);
+    // 36 degrees of catch-up, plus the step's own turn (the first after the restart covers one
+    // step's time).
+    EXPECT_NEAR(turned, 36 + 90 * 0.02f, 0.1f);
 }
 
 TEST(FaceCamera, TakesTheCamerasRotationAfterEveryCameraHasMoved) {
