@@ -1,8 +1,8 @@
 #include "space/ChaseTarget.h"
 
+#include "net/NetworkManager.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
-#include "space/Ownership.h"
 #include "space/core/SGUpdateManager.h"
 
 namespace space {
@@ -20,7 +20,7 @@ pf::Quat& ChaseTarget::rotation(pf::World& world) { return world.shared<Publishe
 pf::Vec3& ChaseTarget::velocity(pf::World& world) { return world.shared<Published>().velocity; }
 
 void ChaseTarget::start() {
-    if (!ownedHere(*this)) {
+    if (!net::NetworkManager::IsMine(this)) {
         world().destroy(this);
         return;
     }

@@ -1,13 +1,13 @@
 #include "space/DestroyWhenEmittersFinish.h"
 
+#include "net/NetworkManager.h"
 #include "platform/Particles.h"
 #include "platform/World.h"
-#include "space/Ownership.h"
 
 namespace space {
 
 void DestroyWhenEmittersFinish::start() {
-    if (!ownedHere(*this)) {
+    if (!net::NetworkManager::IsMine(this)) {
         world().destroy(this);
         return;
     }
@@ -34,7 +34,7 @@ bool DestroyWhenEmittersFinish::finished() {
 
 void DestroyWhenEmittersFinish::update() {
     if (finished()) {
-        removeEverywhere(gameObject());
+        net::NetworkManager::RemoteDestroy(&gameObject());
         setEnabled(false);  // asked once
     }
 }

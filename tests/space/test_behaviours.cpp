@@ -14,6 +14,8 @@
 #include "platform/Rigidbody.h"
 #include "platform/SplineMesh.h"
 #include "platform/Trail.h"
+#include "platform/net/NetworkView.h"
+#include "space/ChaseTarget.h"
 #include "space/DestroyByTime.h"
 #include "space/DestroyWhenEmittersFinish.h"
 #include "space/FaceCamera.h"
@@ -36,6 +38,7 @@
 #include "space/TrailController.h"
 #include "SpaceScene.h"
 #include "support/TestWorld.h"
+#include "support/net/NetFixture.h"
 
 namespace {
 
@@ -397,6 +400,37 @@ TEST(Randomizer, TwistsTheSplineMeshWithTheLevelClock) {
     EXPECT_EQ(spline->rebuildCount(), built + 1);
     EXPECT_NEAR(spline->loftAngle, std::sin(w->time.timeSinceLevelLoad) * 180, 1e-3);
     EXPECT_FALSE(spline->mesh()->vertices.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OwnerOnly, TheChaseTargetAndTheEffectSweeperStayOnlyWithTheOwner) {
+    wpt::NetGame game(1);
+    game.start();
+    struct Placed {
+        pf::World* world;
+        pf::Ref<space::ChaseTarget> target;
+        pf::Ref<space::DestroyWhenEmittersFinish> sweeper;
+    };
+    std::vector<Placed> placed;
+    for (pf::World* w : {&game.server(), &game.client(0)}) {
+        // Views made in a level belong to the server on every peer.
+        auto* ship = w->createObject("Ship");
+        ship->addComponent<pf::net::NetworkView>();
+        auto* target = ship->addComponent<space::ChaseTarget>();
+        auto* fx = w->createObject("Sparks");
+        fx->addComponent<pf::net::NetworkView>();
+        fx->addComponent<pf::ParticleEmitter>();
+        auto* sweeper = fx->addComponent<space::DestroyWhenEmittersFinish>();
+        placed.push_back({w, target, sweeper});
+    }
+    game.step(3);
+    EXPECT_TRUE(placed[0].target);
+    EXPECT_TRUE(placed[0].sweeper);
+    EXPECT_FALSE(placed[1].target);
+    EXPECT_FALSE(placed[1].sweeper);
 }
 
 }  // namespace
