@@ -2,7 +2,7 @@
 // that presses a vehicle's keys; the chase camera.
 #include "platform/Input.h"
 #include "vehicle_support.h"
-#include "vehicles/ChaseCamera.h"
+#include "vehicles/VehicleCamera.h"
 #include "vehicles/KartScript.h"
 #include "vehicles/LapCounter.h"
 #include "vehicles/RoadDriver.h"
@@ -165,12 +165,12 @@ TEST_F(Driver, AimsAlongTheRoadAndSlowsForBends) {
 
 // ---- the chase camera -----------------------------------------------------------------------
 
-TEST(ChaseCameraTest, SettlesBehindAndAboveItsTargetLookingAtIt) {
+TEST(VehicleCameraTest, SettlesBehindAndAboveItsTargetLookingAtIt) {
     wpt::TestWorld w;
     pf::GameObject* target = w.object("Target");
     target->transform().setPosition({10, 0, 5});
     target->transform().setRotation(pf::euler(0, 90, 0));  // nose along +x
-    auto* cam = w.object("Camera")->addComponent<vehicles::ChaseCamera>();
+    auto* cam = w.object("Camera")->addComponent<vehicles::VehicleCamera>();
     cam->target = target;
     w.frame();
     EXPECT_TRUE(pf::approx(cam->transform().position(), {10 - 8, 3, 5}, 1e-3f)) << "placed at once at start";

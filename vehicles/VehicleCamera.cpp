@@ -1,10 +1,10 @@
-#include "vehicles/ChaseCamera.h"
+#include "vehicles/VehicleCamera.h"
 
 #include "platform/World.h"
 
 namespace vehicles {
 
-pf::Vec3 ChaseCamera::place() const {
+pf::Vec3 VehicleCamera::place() const {
     const pf::Transform& t = target->transform();
     pf::Vec3 back = t.forward();
     back.y = 0;
@@ -13,25 +13,25 @@ pf::Vec3 ChaseCamera::place() const {
     return t.position() - back * distance + pf::vec::up * height;
 }
 
-void ChaseCamera::start() {
+void VehicleCamera::start() {
     if (!target) return;
     transform().setPosition(place());
     transform().lookAt(target->transform().position() + pf::vec::up * lookHeight);
 }
 
-void ChaseCamera::lateUpdate() {
+void VehicleCamera::lateUpdate() {
     if (!target) return;
     const float dt = world().time.dt();
     transform().setPosition(pf::lerp(transform().position(), place(), follow * dt));
     transform().lookAt(target->transform().position() + pf::vec::up * lookHeight);
 }
 
-void ChaseCamera::describe(pf::ClassBuilder<ChaseCamera>& c) {
-    c.field("target", &ChaseCamera::target);
-    c.field("distance", &ChaseCamera::distance);
-    c.field("height", &ChaseCamera::height);
-    c.field("lookHeight", &ChaseCamera::lookHeight);
-    c.field("follow", &ChaseCamera::follow);
+void VehicleCamera::describe(pf::ClassBuilder<VehicleCamera>& c) {
+    c.field("target", &VehicleCamera::target);
+    c.field("distance", &VehicleCamera::distance);
+    c.field("height", &VehicleCamera::height);
+    c.field("lookHeight", &VehicleCamera::lookHeight);
+    c.field("follow", &VehicleCamera::follow);
 }
 
 }  // namespace vehicles

@@ -6,7 +6,7 @@
 
 namespace vehicles {
 
-class ChaseCamera : public pf::Component {
+class VehicleCamera : public pf::Component {
 public:
     pf::Ref<pf::GameObject> target;
     float distance = 8;     // m behind
@@ -16,7 +16,7 @@ public:
 
     void start() override;
     void lateUpdate() override;
-    static void describe(pf::ClassBuilder<ChaseCamera>& c);
+    static void describe(pf::ClassBuilder<VehicleCamera>& c);
 
 private:
     pf::Vec3 place() const;
