@@ -7,7 +7,7 @@
 namespace flow {
 
 void ReloadLvl::update() {
-    if (!keysEnabled) return;
+    if (!keysEnabled(world())) return;
     pf::Input& in = world().input();
     if (in.getKeyDown(pf::Key::Alpha0))
         world().scenes().loadLevel(0);

@@ -3,16 +3,21 @@
 // builds so that players cannot jump between levels.
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
+#include "platform/World.h"
 
 namespace flow {
 
 class ReloadLvl : public pf::Component {
 public:
+    // Per world, so a test or tool may switch the keys in one world only.
+    struct Keys {
 #ifdef NDEBUG
-    static inline bool keysEnabled = false;
+        bool keysEnabled = false;
 #else
-    static inline bool keysEnabled = true;
+        bool keysEnabled = true;
 #endif
+    };
+    static bool& keysEnabled(pf::World& w) { return w.shared<Keys>().keysEnabled; }
 
     void update() override;
     static void describe(pf::ClassBuilder<ReloadLvl>&) {}

@@ -6,11 +6,17 @@
 
 namespace flow {
 
-pf::Ref<admanager> admanager::Instance;
+namespace {
+struct LiveManager {
+    pf::Ref<admanager> instance;
+};
+}  // namespace
+
+admanager* admanager::Instance(pf::World& w) { return w.shared<LiveManager>().instance.get(); }
 
 void admanager::start() {
-    admanager* live = Instance.get();
-    if (live && live != this && &live->world() == &world()) {
+    admanager* live = Instance(world());
+    if (live && live != this) {
         // A menu scene loaded again brings its own copy; the one that survived loads stays.
         pf::log::info(describeOwner(*this) + ": an ad manager is already running; removing this copy");
         if (gameObject().components().size() == 1)
@@ -19,7 +25,7 @@ void admanager::start() {
             world().destroy(this);
         return;
     }
-    Instance = this;
+    world().shared<LiveManager>().instance = this;
     gameObject().dontDestroyOnLoad();
 
     pf::Ads& ads = pf::ads(world());
@@ -38,7 +44,7 @@ void admanager::start() {
 }
 
 void admanager::onDestroy() {
-    if (Instance.get() == this) Instance = nullptr;
+    if (auto& live = world().shared<LiveManager>().instance; live.get() == this) live = nullptr;
 }
 
 void admanager::ShowBanner() {

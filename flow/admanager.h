@@ -13,8 +13,8 @@ class admanager : public pf::Component {
 public:
     std::string bannerId;  // banner ad-unit; empty = from settings or the ads config file
     std::string fulladd;   // full-screen ad-unit; likewise
-    // The live instance (the first one started; later ones remove themselves).
-    static pf::Ref<admanager> Instance;
+    // The world's live instance (the first one started there; later ones remove themselves).
+    static admanager* Instance(pf::World& w);
 
     void start() override;
     void onDestroy() override;

@@ -318,7 +318,7 @@ void UndaraModule::StoreSurfaceHeight() {
     currentObjectDepth = v[SlotObjectDepth];
     currentObjectIsOver = v[SlotIsOverWater];
     currentTransitionDepth = v[SlotTransitionDepth];
-    isUnderwater = currentTransitionDepth > 0 && currentObjectIsOver == 1.f;
+    isUnderwater(world()) = currentTransitionDepth > 0 && currentObjectIsOver == 1.f;
     checkUnderwaterEffects();
     startRoutine(checkWaterTransition());
 }
@@ -372,7 +372,7 @@ pf::Routine UndaraModule::checkWaterTransition() {
         showRenderer(debris_.get(), false);
         parkUnderModule(plane);
         showRenderer(plane, false);
-        if (enableTransition && doWaterTransition && cam) {
+        if (enableTransition && doWaterTransition(world()) && cam) {
             doTransitionTimer = 0;
             if (pf::GameObject* d = droplets_.get()) {
                 if (auto* r = d->getComponent<pf::Renderer>())
@@ -391,7 +391,7 @@ pf::Routine UndaraModule::checkWaterTransition() {
                 attachToCamera(f, Vec3(0, 0, nearClip + cameraPlane_offset + 0.01f), Vec3(270, 262.9f, 0));
                 if (auto* ps = f->getComponent<pf::ParticleSystem>()) ps->emit(1);
             }
-            doWaterTransition = false;
+            doWaterTransition(world()) = false;
             co_await pf::wait(12.0);
             if (doTransitionTimer >= 12.f) {
                 parkUnderModule(droplets_.get());
@@ -399,7 +399,7 @@ pf::Routine UndaraModule::checkWaterTransition() {
             }
         }
     } else if (enableUnderwaterFX) {
-        doWaterTransition = true;
+        doWaterTransition(world()) = true;
         // One step of the fade per sample: the fade only approaches 0, so a loop that runs
         // "while it is at least 0" would never end.
         if (underTrans >= 0) {

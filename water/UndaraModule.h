@@ -12,6 +12,7 @@
 #include "platform/Component.h"
 #include "platform/Material.h"
 #include "platform/Scenes.h"
+#include "platform/World.h"
 #include "water/WaterTypes.h"
 
 namespace pf {
@@ -85,9 +86,14 @@ public:
     // Values taken from the surface while under water.
     float underFogSpread = 0, underFogDist = 0, underLight = 0;
     float refraction = 0, refractionSpeed = 0, refractionScale = 0;
-    // Class-wide: camera under water, surfacing effect pending.
-    static inline bool isUnderwater = false;
-    static inline bool doWaterTransition = false;
+    // Scene-wide: the camera is under water; a surfacing effect is pending. Kept in the world so
+    // that worlds side by side each see their own camera.
+    struct Shared {
+        bool isUnderwater = false;
+        bool doWaterTransition = false;
+    };
+    static bool& isUnderwater(pf::World& w) { return w.shared<Shared>().isUnderwater; }
+    static bool& doWaterTransition(pf::World& w) { return w.shared<Shared>().doWaterTransition; }
 
     // Effect shaders looked up at start, and the two of the current tier.
     pf::ShaderPtr shaderPlaneBasic, shaderRefractMobile, shaderDebris, shaderPlanePro, shaderRefractPro;

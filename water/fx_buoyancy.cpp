@@ -91,7 +91,7 @@ void fx_buoyancy::onDisable() {
     cancelInvoke("SetUpdate");
 }
 
-void fx_buoyancy::takeStagger() { stagger = water::takeStagger(staggerOffset); }
+void fx_buoyancy::takeStagger() { stagger = water::takeStagger(staggerOffset(world())); }
 
 void fx_buoyancy::schedule() {
     cancelInvoke("SetUpdate");

@@ -9,6 +9,7 @@
 #include "platform/ClassInfo.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/World.h"
 #include "water/WaterTypes.h"
 
 namespace pf {
@@ -53,8 +54,8 @@ public:
     bool performHeight = true;      // query permitted at this update
     bool isEnabled = false;
 
-    // Class-wide stagger: each point started takes the next slot, wrapping at the modulus.
-    static inline int staggerOffset = 0;
+    // The class's stagger in this world: each point started takes the next slot, wrapping at the modulus.
+    static int& staggerOffset(pf::World& w) { return w.shared<StaggerCounter<fx_buoyancy>>().offset; }
     static constexpr int staggerModulus = kStaggerModulus;
     static constexpr float staggerMultiplier = kStaggerMultiplier;
 

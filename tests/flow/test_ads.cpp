@@ -133,7 +133,7 @@ TEST_F(FlowAds, ManagerInitialisesWithItsIdsThenLoadsAnInterstitial) {
     EXPECT_EQ(ops(), (std::vector<AdOp>{AdOp::Initialize, AdOp::LoadInterstitial}));
     EXPECT_EQ(ads().records()[0].bannerId, "banner-from-scene");
     EXPECT_EQ(ads().records()[0].fullId, "full-from-scene");
-    EXPECT_EQ(flow::admanager::Instance.get(), m);
+    EXPECT_EQ(flow::admanager::Instance(w.world()), m);
     EXPECT_TRUE(m->gameObject().keptAcrossLoads());
 }
 
@@ -181,32 +181,36 @@ TEST_F(FlowAds, OneManagerAcrossLoadsAndTheServiceInitialisedOnce) {
     plainLevel("Game");
     scenes().loadLevel("Menu");
     w.frames(2);
-    flow::admanager* first = flow::admanager::Instance.get();
+    flow::admanager* first = flow::admanager::Instance(w.world());
     ASSERT_NE(first, nullptr);
     for (const char* next : {"Game", "Menu", "Game", "Menu"}) {
         scenes().loadLevel(next);
         w.frames(2);
-        EXPECT_EQ(flow::admanager::Instance.get(), first) << next;
+        EXPECT_EQ(flow::admanager::Instance(w.world()), first) << next;
         EXPECT_EQ(w->findComponents<flow::admanager>().size(), 1u) << next;
     }
     EXPECT_EQ(ads().count(AdOp::Initialize), 1u);
     EXPECT_EQ(ads().count(AdOp::LoadInterstitial), 1u);
 }
 
-TEST_F(FlowAds, InstanceIsClearedWhenTheManagerGoes) {
-    {
-        wpt::TestWorld other;
-        other.object("Ads")->addComponent<flow::admanager>();
-        other.frame();
-        EXPECT_TRUE(flow::admanager::Instance);
-    }
-    EXPECT_EQ(flow::admanager::Instance.get(), nullptr);
+// Each world has its own live manager: one starting in a world beside this one neither
+// replaces this world's nor is removed as a second copy, and its going leaves this one alone.
+TEST_F(FlowAds, WorldsSideBySideEachKeepTheirOwnManager) {
     auto* m = w.object("Ads")->addComponent<flow::admanager>();
     w.frame();
-    EXPECT_EQ(flow::admanager::Instance.get(), m);
+    {
+        wpt::TestWorld other;
+        auto* o = other.object("Ads")->addComponent<flow::admanager>();
+        other.frame();
+        w.frame();
+        EXPECT_EQ(flow::admanager::Instance(other.world()), o);
+        EXPECT_EQ(flow::admanager::Instance(w.world()), m);
+        EXPECT_EQ(other->findComponents<flow::admanager>().size(), 1u) << "not taken for a second copy";
+    }
+    EXPECT_EQ(flow::admanager::Instance(w.world()), m);
     w->destroy(&m->gameObject());
     w.frame();
-    EXPECT_EQ(flow::admanager::Instance.get(), nullptr);
+    EXPECT_EQ(flow::admanager::Instance(w.world()), nullptr);
 }
 
 // ---- the recording layer and its configuration ------------------------------------------------

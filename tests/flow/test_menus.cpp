@@ -73,7 +73,7 @@ TEST_F(FlowMenus, EveryMenuLevelBuildsWithoutErrors) {
 TEST_F(FlowMenus, StartShowsTheLoadingScreenThenMovesOnToTheGame) {
     scenes().loadLevel("MainMenu");
     w.frames(2);
-    ASSERT_NE(flow::admanager::Instance.get(), nullptr);
+    ASSERT_NE(flow::admanager::Instance(w.world()), nullptr);
     pf::GameObject* screen = w->findByPath("Menu/LoadingScreen");
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->activeSelf());

@@ -133,8 +133,7 @@ TEST_F(FlowSceneChange, TimeResetsTheScaleAtStart) {
 }
 
 TEST_F(FlowSceneChange, DebugKeysLoadBuildIndicesZeroAndOne) {
-    bool saved = flow::ReloadLvl::keysEnabled;
-    flow::ReloadLvl::keysEnabled = true;
+    flow::ReloadLvl::keysEnabled(w.world()) = true;
     w.object("Debug")->addComponent<flow::ReloadLvl>()->gameObject().dontDestroyOnLoad();
     w.frame();
     struct Case {
@@ -151,19 +150,18 @@ TEST_F(FlowSceneChange, DebugKeysLoadBuildIndicesZeroAndOne) {
         EXPECT_EQ(scenes().loadedLevelIndex(), c.index);
     }
     // Off (as in release builds): nothing loads.
-    flow::ReloadLvl::keysEnabled = false;
+    flow::ReloadLvl::keysEnabled(w.world()) = false;
     int before = scenes().loadedLevelIndex();
     input().tap(before == 0 ? Key::Alpha9 : Key::Alpha0);
     w.frame();
     EXPECT_EQ(scenes().loadedLevelIndex(), before);
-    flow::ReloadLvl::keysEnabled = saved;
 }
 
 TEST_F(FlowSceneChange, DebugKeysAreOffInReleaseBuilds) {
 #ifdef NDEBUG
-    EXPECT_FALSE(flow::ReloadLvl::keysEnabled);
+    EXPECT_FALSE(flow::ReloadLvl::keysEnabled(w.world()));
 #else
-    EXPECT_TRUE(flow::ReloadLvl::keysEnabled);
+    EXPECT_TRUE(flow::ReloadLvl::keysEnabled(w.world()));
 #endif
 }
 

@@ -16,7 +16,6 @@
 #include "game/src/Options.h"
 #include "game/src/Session.h"
 #include "platform/Log.h"
-#include "water/fx_buoyancy.h"
 
 namespace {
 
@@ -50,7 +49,6 @@ protected:
     void SetUp() override {
         pf::log::clear();
         pf::log::setEcho(false);
-        water::fx_buoyancy::staggerOffset = 0;
     }
 };
 

@@ -14,7 +14,6 @@
 #include "platform/Rigidbody.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"
-#include "water/UndaraModule.h"
 #include "water/fx_buoyancy.h"
 
 namespace {
@@ -28,14 +27,6 @@ game::Options parkOptions(double seconds) {
     o.seconds = seconds;
     o.autopilot = kAutopilot;
     return o;
-}
-
-// Class-wide state a session leaves behind: every session of this process must start from the
-// same (the buoyancy points' stagger slot, the camera's place above or below the water).
-void resetClassState() {
-    water::fx_buoyancy::staggerOffset = 0;
-    water::UndaraModule::isUnderwater = false;
-    water::UndaraModule::doWaterTransition = false;
 }
 
 size_t errorsLogged() {
@@ -56,7 +47,6 @@ protected:
     void SetUp() override {
         pf::log::clear();
         pf::log::setEcho(false);
-        resetClassState();
     }
 };
 
@@ -149,8 +139,8 @@ std::string poses(pf::World& w) {
 }
 
 TEST_F(GameWaterpark, TheSameScriptGivesTheSameRun) {
+    // Nothing a session keeps lives outside its world, so a second session repeats the first.
     auto once = [] {
-        resetClassState();
         game::Session session(parkOptions(16));
         EXPECT_TRUE(session.start());
         const game::Summary s = session.run();

@@ -30,10 +30,9 @@ protected:
 
     void SetUp() override { reset(); }
 
-    // A fresh scene (and class counter) for each case of a table.
+    // A fresh scene (and so a fresh class counter) for each case of a table.
     void reset(int typeIndex = 2, float waterY = 2.f, bool withModule = true) {
         s.reset();
-        fx_buoyancy::staggerOffset = 0;
         s = std::make_unique<WaterScene>(typeIndex, withModule, 20.f);
         s->water->transform().setPosition({0, waterY, 0});
     }
@@ -335,7 +334,7 @@ TEST_F(WaterBuoyancy, FirstRunsAreStaggeredThenRepeatEveryUpdateSpeed) {
     s->w.frame(0.01, 1);  // start
     const double started = s->w->time.time;
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ps[size_t(i)]->stagger, 0.05f * float(i + 1));
-    EXPECT_EQ(fx_buoyancy::staggerOffset, 3);
+    EXPECT_EQ(fx_buoyancy::staggerOffset(s->w.world()), 3);
 
     auto runs = runTimes(*s, ps, 60);
     for (int i = 0; i < 3; ++i) {
@@ -365,7 +364,7 @@ TEST_F(WaterBuoyancy, TheTwentyFirstPointGetsTheFirstPointsStagger) {
     EXPECT_FLOAT_EQ(ps[18]->stagger, 0.95f);
     EXPECT_FLOAT_EQ(ps[19]->stagger, 1.0f);
     EXPECT_FLOAT_EQ(ps[20]->stagger, ps[0]->stagger);
-    EXPECT_EQ(fx_buoyancy::staggerOffset, 1);
+    EXPECT_EQ(fx_buoyancy::staggerOffset(s->w.world()), 1);
 }
 
 TEST_F(WaterBuoyancy, DisableStopsTheTimerAndEnableRestaggersIt) {

@@ -132,19 +132,20 @@ TEST(WaterDemoInput, KeysAndMouseAreSnapshotOncePerFrame) {
     in.press(pf::Key::Mouse1);
     in.setMouseDelta(3, -2);
     w.frame();
-    EXPECT_TRUE(C::inputKeyW);
-    EXPECT_TRUE(C::inputKeySHIFTL);
-    EXPECT_TRUE(C::inputMouseKey1);
-    EXPECT_FALSE(C::inputKeySPACE);
-    EXPECT_FALSE(C::inputKeyESC);
-    EXPECT_FLOAT_EQ(C::inputMouseX, 3);
-    EXPECT_FLOAT_EQ(C::inputMouseY, -2);
+    const C::Keys& k = C::keys(w.world());
+    EXPECT_TRUE(k.inputKeyW);
+    EXPECT_TRUE(k.inputKeySHIFTL);
+    EXPECT_TRUE(k.inputMouseKey1);
+    EXPECT_FALSE(k.inputKeySPACE);
+    EXPECT_FALSE(k.inputKeyESC);
+    EXPECT_FLOAT_EQ(k.inputMouseX, 3);
+    EXPECT_FLOAT_EQ(k.inputMouseY, -2);
     in.release(pf::Key::W);
     in.press(pf::Key::Escape);
     w.frame();
-    EXPECT_FALSE(C::inputKeyW);
-    EXPECT_TRUE(C::inputKeyESC);
-    EXPECT_FLOAT_EQ(C::inputMouseX, 0) << "raw deltas of this frame only";
+    EXPECT_FALSE(k.inputKeyW);
+    EXPECT_TRUE(k.inputKeyESC);
+    EXPECT_FLOAT_EQ(k.inputMouseX, 0) << "raw deltas of this frame only";
 }
 
 TEST(WaterWaves, MovesItsOwnMeshAndNothingWithoutScaleOrPower) {

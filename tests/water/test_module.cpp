@@ -274,10 +274,6 @@ struct SwitchScene : WaterScene {
 
 class WaterCameraSwitch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UndaraModule::isUnderwater = false;
-        UndaraModule::doWaterTransition = false;
-    }
     wtest::DataFolder data{"switch"};
 };
 
@@ -301,8 +297,8 @@ TEST_F(WaterCameraSwitch, UnderWaterViewAndSoundFollowTheCamera) {
     s.putCamera(-1.5f);
     s.frames(11);
     EXPECT_FLOAT_EQ(s.module->currentObjectDepth, 1.5f);
-    EXPECT_TRUE(UndaraModule::isUnderwater);
-    EXPECT_TRUE(UndaraModule::doWaterTransition);
+    EXPECT_TRUE(UndaraModule::isUnderwater(s.w.world()));
+    EXPECT_TRUE(UndaraModule::doWaterTransition(s.w.world()));
     auto* pr = s.plane->getComponent<pf::MeshRenderer>();
     EXPECT_TRUE(pr->enabled());
     EXPECT_EQ(s.plane->transform().parent(), &s.cameraObject->transform());
@@ -329,8 +325,8 @@ TEST_F(WaterCameraSwitch, UnderWaterViewAndSoundFollowTheCamera) {
     // Up again: the plane goes back under the module, droplets run down the lens.
     s.putCamera(2);
     s.frames(11);
-    EXPECT_FALSE(UndaraModule::isUnderwater);
-    EXPECT_FALSE(UndaraModule::doWaterTransition) << "consumed by the surfacing";
+    EXPECT_FALSE(UndaraModule::isUnderwater(s.w.world()));
+    EXPECT_FALSE(UndaraModule::doWaterTransition(s.w.world())) << "consumed by the surfacing";
     EXPECT_FALSE(pr->enabled());
     EXPECT_EQ(s.plane->transform().parent(), &s.moduleObject->transform());
     EXPECT_FALSE(s.debris->getComponent<pf::ParticleSystemRenderer>()->enabled());
@@ -347,6 +343,28 @@ TEST_F(WaterCameraSwitch, UnderWaterViewAndSoundFollowTheCamera) {
     s.module->playSounds = false;
     s.frames(1);
     EXPECT_FALSE(s.ambient()->isPlaying());
+}
+
+// Two water scenes in one process, one camera diving and one staying up, stepped in turns:
+// each world keeps its own under-water switch and pending surfacing effect.
+TEST_F(WaterCameraSwitch, WorldsSideBySideKeepTheirOwnSwitch) {
+    SwitchScene diver, dry;
+    for (int i = 0; i < 30; ++i) diver.frames(1), dry.frames(1);
+    diver.putCamera(-1.5f);
+    for (int i = 0; i < 11; ++i) diver.frames(1), dry.frames(1);
+    EXPECT_TRUE(UndaraModule::isUnderwater(diver.w.world()));
+    EXPECT_TRUE(UndaraModule::doWaterTransition(diver.w.world()));
+    EXPECT_FALSE(UndaraModule::isUnderwater(dry.w.world()));
+    EXPECT_FALSE(UndaraModule::doWaterTransition(dry.w.world()));
+    EXPECT_FALSE(dry.plane->getComponent<pf::MeshRenderer>()->enabled());
+    EXPECT_EQ(dry.M()->shader()->name(), "Undara2/water_basic");
+
+    // The dry one never dived, so no droplets run down its lens when the diver surfaces.
+    diver.putCamera(2);
+    for (int i = 0; i < 11; ++i) diver.frames(1), dry.frames(1);
+    EXPECT_FALSE(UndaraModule::doWaterTransition(diver.w.world()));
+    EXPECT_GE(diver.droplets->getComponent<pf::ParticleSystem>()->particleCount(), 60);
+    EXPECT_EQ(dry.droplets->getComponent<pf::ParticleSystem>()->particleCount(), 0);
 }
 
 TEST_F(WaterCameraSwitch, FadeStepsOncePerSampleAndEnds) {
