@@ -40,7 +40,14 @@ void Drivetrain::ShiftDown() {
 }
 
 bool Drivetrain::build() {
-    if (model_) return true;
+    if (model_ && model_->running()) return true;
+    if (model_) {
+        // The chassis went (and may come back): the old model has left the steps, and its
+        // wheels touch nothing any more.
+        for (const pf::Ref<Wheel>& r : built_)
+            if (Wheel* w = r.get()) w->lastContact = WheelContact{}, w->grounded = false;
+        model_.reset();
+    }
     auto* body = getComponent<pf::Rigidbody>();
     if (!complaints_.need(*this, "rigidbody", body != nullptr)) return false;
     std::vector<WheelMount> mounts;
@@ -50,13 +57,14 @@ bool Drivetrain::build() {
         mounts.push_back(w->mount(transform()));
     }
     if (!complaints_.need(*this, "wheels", !mounts.empty())) return false;
-    model_ = makeRaycastVehicle(*body, mounts);
+    model_ = makeRaycastVehicle(*this, *body, mounts);
     if (!model_) complaints_.once(*this, "model", "the rigid body has no simulated body; the car does not drive");
     return model_ != nullptr;
 }
 
 void Drivetrain::fixedUpdate() {
     if (!build()) return;
+    model_->beginStep();
     const float dt = world().time.dt();
     readWheels(dt);
     engine();

@@ -53,7 +53,7 @@ public:
     // The engine's torque at full throttle at an engine speed (0 past the limiter).
     float torqueAt(float engineRPM) const;
     float gearRatio() const;
-    bool running() const { return model_ != nullptr; }
+    bool running() const { return model_ && model_->running(); }
     static void describe(pf::ClassBuilder<Drivetrain>& c);
 
 private:

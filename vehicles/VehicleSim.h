@@ -11,8 +11,9 @@
 #include "platform/Math.h"
 
 namespace pf {
+class Component;
 class Rigidbody;
-}
+}  // namespace pf
 
 namespace vehicles {
 
@@ -51,13 +52,19 @@ class VehicleModel {
 public:
     virtual ~VehicleModel() = default;
     virtual size_t wheelCount() const = 0;
+    // Whether it still takes part in the steps (its chassis and owner are still there).
+    virtual bool running() const = 0;
+    // Before each physics step, from the owner's fixedUpdate.
+    virtual void beginStep() = 0;
     virtual void drive(size_t wheel, const WheelDrive& d) = 0;
     virtual WheelContact contact(size_t wheel) const = 0;
 };
 
 // The model on the chassis body's physics world, its wheels in the order given. It joins the
-// world's steps at once and leaves them when destroyed. None when the body has no simulated
-// body yet (logged by the caller).
-std::unique_ptr<VehicleModel> makeRaycastVehicle(pf::Rigidbody& chassis, const std::vector<WheelMount>& wheels);
+// world's steps at once, runs while `owner` is enabled, and leaves them for good when `owner` or
+// the chassis goes or the model is destroyed. None when the body has no simulated body yet
+// (logged by the caller).
+std::unique_ptr<VehicleModel> makeRaycastVehicle(pf::Component& owner, pf::Rigidbody& chassis,
+                                                 const std::vector<WheelMount>& wheels);
 
 }  // namespace vehicles

@@ -157,6 +157,44 @@ TEST_F(CarDrive, TractionControlHoldsBackWheelspinOnSlipperyTyres) {
     EXPECT_LT(tamedSlip, wildSlip * 0.7f);
 }
 
+// The car's suspension is a physics action owned by the drivetrain: switching the drivetrain off
+// pauses it (the car sinks onto its belly) and on again resumes it; removing the drivetrain,
+// the chassis body or the whole car takes it out of the steps, which go on safely.
+TEST_F(CarDrive, TheSuspensionRunsOnlyWhileTheDrivetrainAndChassisAreThere) {
+    vehicles::Drivetrain& dt = drivetrainOf(car);
+    ASSERT_TRUE(dt.running());
+    const float rideHeight = car->transform().position().y;
+    dt.setEnabled(false);
+    w.frames(50);
+    const float sunk = car->transform().position().y;
+    EXPECT_LT(sunk, rideHeight - 0.05f) << "no springs while the drivetrain is off";
+    EXPECT_TRUE(dt.running()) << "paused, not dropped";
+    dt.setEnabled(true);
+    w.frames(50);
+    EXPECT_NEAR(car->transform().position().y, rideHeight, 0.03f) << "back up on its springs";
+
+    enum class Gone { Drivetrain, Chassis, Car };
+    for (Gone gone : {Gone::Drivetrain, Gone::Chassis, Gone::Car}) {
+        SCOPED_TRACE(int(gone));
+        pf::GameObject* c = makeCar({10, 0.3f, 0});
+        w.frames(50);
+        ASSERT_TRUE(drivetrainOf(c).running());
+        pf::log::clear();
+        if (gone == Gone::Drivetrain) w->destroy(&drivetrainOf(c));
+        if (gone == Gone::Chassis) w->destroy(&bodyOf(c));
+        if (gone == Gone::Car) w->destroy(c);
+        w.frames(20);
+        if (gone == Gone::Chassis) {
+            EXPECT_FALSE(drivetrainOf(c).running());
+            for (auto* wh : c->getComponentsInChildren<vehicles::Wheel>()) EXPECT_FALSE(wh->grounded);
+            EXPECT_EQ(logged("Drivetrain on \"/Car(Clone)\": rigidbody is not set"), 1u);
+        }
+        if (gone != Gone::Car) w->destroy(c);
+        w.frames(2);
+    }
+    EXPECT_NEAR(car->transform().position().y, rideHeight, 0.03f) << "the first car drove on throughout";
+}
+
 TEST_F(CarDrive, WithoutWheelsTheDrivetrainLogsOnce) {
     pf::GameObject* bare = w.object("Bare");
     bare->addComponent<pf::Rigidbody>();
