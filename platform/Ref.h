@@ -22,7 +22,10 @@ public:
     World& world() const { return *world_; }
     uint32_t slotIndex() const { return slot_; }
     uint32_t slotGeneration() const { return gen_; }
-    // True from the destroy request on; the handle still resolves until the frame ends.
+    // True once its teardown has begun: at the end of the frame (or the delay) for destroy(), at
+    // once for destroyImmediate. So it reads true only during that teardown (its own and its
+    // batch's onDisable and onDestroy), when find and getComponent skip it; afterwards its
+    // handles read as none.
     bool destroyRequested() const { return destroyRequested_; }
 
 private:

@@ -17,7 +17,9 @@ std::vector<Ref<Component>> handles(const std::vector<Component*>& v) { return {
 void WorldState::callEnable(Component& c) {
     if (c.enabledCalled_) return;
     c.enabledCalled_ = true;
+    const uint32_t slot = c.slot_, gen = c.gen_;
     c.onEnable();
+    if (!resolve(slot, gen)) return;  // destroyed at once by its own onEnable
     if (!c.started_ && !c.queuedForStart_) {
         c.queuedForStart_ = true;
         startQueue.emplace_back(&c);
@@ -67,8 +69,11 @@ void WorldState::componentAdded(Component& c) {
     GameObject& o = c.gameObject();
     if (!o.activeInHierarchy_) return;
     c.awoken_ = true;
+    const uint32_t slot = c.slot_, gen = c.gen_;
     c.awake();
-    if (c.enabled_ && o.activeInHierarchy_ && resolve(c.slot_, c.gen_)) callEnable(c);
+    // Its awake may have destroyed it, or its object, at once: then `c` and `o` are gone.
+    if (!resolve(slot, gen)) return;
+    if (c.enabled_ && o.activeInHierarchy_) callEnable(c);
 }
 
 void WorldState::activityChanged(const std::vector<GameObject*>& changed, bool nowActive) {
@@ -93,7 +98,9 @@ void WorldState::componentEnabledChanged(Component& c) {
     if (c.enabled_) {
         if (!c.awoken_) {
             c.awoken_ = true;
+            const uint32_t slot = c.slot_, gen = c.gen_;
             c.awake();
+            if (!resolve(slot, gen)) return;
         }
         callEnable(c);
     } else {

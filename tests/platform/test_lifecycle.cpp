@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ClassInfo.h"
+#include "platform/Collider.h"
+#include "platform/Rigidbody.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -142,6 +144,68 @@ TEST_F(LifecycleTest, HandlesReadAsNoneAfterDestroyEvenWhenSlotReused) {
     auto* n = w.object("New");
     EXPECT_NE(ref.get(), n);
     EXPECT_EQ(ref.get(), nullptr);
+}
+
+// Components made this frame wait in the start queue; destroying their object at once, before
+// that frame runs, must leave nothing behind in the queue (run it under the address sanitizer),
+// whoever destroys it and whatever takes its handle slots afterwards.
+TEST_F(LifecycleTest, DestroyedAtOnceBeforeItsFirstFrameNeverStarts) {
+    struct Killer : pf::Component {
+        pf::Ref<pf::GameObject> victim;
+        void start() override { world().destroyImmediate(victim.get()); }
+    };
+    struct SelfDestruct : pf::Component {
+        bool inAwake = true;  // else in onEnable
+        void awake() override {
+            if (inAwake) world().destroyImmediate(&gameObject());
+        }
+        void onEnable() override { world().destroyImmediate(&gameObject()); }
+    };
+    auto doomed = [&](const char* name, pf::GameObject* parent = nullptr) {
+        pf::GameObject* o = w.object(name, parent);
+        o->addComponent<Probe>()->label = "gone";
+        o->addComponent<Probe>()->label = "gone";
+        o->addComponent<pf::Rigidbody>();
+        o->addComponent<pf::BoxCollider>();
+        return o;
+    };
+    enum class By { Caller, ParentDestroyed, EarlierStart, OwnAwake, OwnEnable };
+    for (By by : {By::Caller, By::ParentDestroyed, By::EarlierStart, By::OwnAwake, By::OwnEnable}) {
+        SCOPED_TRACE(int(by));
+        trace.clear();
+        if (by == By::Caller) w->destroyImmediate(doomed("Doomed"));
+        if (by == By::ParentDestroyed) {
+            pf::GameObject* parent = w.object("Parent");
+            doomed("Doomed", parent);
+            w->destroyImmediate(parent);
+        }
+        if (by == By::EarlierStart) {
+            auto* k = w.object("Killer")->addComponent<Killer>();
+            k->victim = doomed("Doomed");
+        }
+        if (by == By::OwnAwake) doomed("Doomed")->addComponent<SelfDestruct>();  // gone before it returns
+        if (by == By::OwnEnable) {
+            pf::GameObject* o = doomed("Doomed");
+            o->setActive(false);
+            o->addComponent<SelfDestruct>()->inAwake = false;
+            o->setActive(true);  // awake, then onEnable destroys the object
+        }
+        // New components take the freed handle slots in the same frame.
+        pf::GameObject* fresh = w.object("Fresh");
+        fresh->addComponent<Probe>()->label = "fresh";
+        fresh->addComponent<Probe>()->label = "fresh";
+        w.frames(3);
+        EXPECT_EQ(w->find("Doomed"), nullptr);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "gone.start"), 0);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "gone.update"), 0);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "gone.destroy"), 2);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "fresh.start"), 2);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "fresh.update"), 6);
+        std::vector<pf::GameObject*> roots;
+        for (pf::GameObject* o : w->objects())
+            if (!o->transform().parent()) roots.push_back(o);
+        w->destroyImmediate(roots);
+    }
 }
 
 TEST_F(LifecycleTest, DelayedDestroyHappensAtFirstFrameAtOrAfterDelay) {
