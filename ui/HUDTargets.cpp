@@ -26,7 +26,7 @@ void HUDTargets::update() {
         pf::GameObject* o = &u->gameObject();
         if (std::any_of(mMarked.begin(), mMarked.end(), [o](const Marked& m) { return m.unit.get() == o; })) continue;
         pf::GameObject* copy = w.scenes().instantiate(proto, proto->transform().position(), proto->transform().rotation(), under);
-        if (!copy) return;
+            if (!copy) return;
         copy->name = "Marker " + o->name;
         wireMarker(*copy, *o, range);
         copy->setActive(true);

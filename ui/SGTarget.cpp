@@ -84,9 +84,14 @@ bool SGTarget::lateStep() {
             const bool on = wd->color.a > 0.01f;
             if (wd->enabled() != on) wd->setEnabled(on);
         }
+    // Red, green and blue only: pulling alpha to 1 as well would keep hidden markers half shown.
     const pf::Color tintTo = p ? pf::Color{1, 0, 0, 1} : pf::Color{1, 1, 1, 1};
     for (const auto& r : coloredWidgets)
-        if (SGWidget* wd = r.get()) wd->color = pf::lerp(wd->color, tintTo, k);
+        if (SGWidget* wd = r.get()) {
+            const float a = wd->color.a;
+            wd->color = pf::lerp(wd->color, tintTo, k);
+            wd->color.a = a;
+        }
 
     if (p != mIsPlayerTarget) {
         mIsPlayerTarget = p;
