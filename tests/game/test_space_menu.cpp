@@ -134,6 +134,17 @@ TEST_F(SpaceMenu, HostFromOneGameJoinFromAnotherAndBothFlyInTheArena) {
         gw.frame(1.0 / 60);
     }
     EXPECT_TRUE(bothFly()) << "the server's level change carried the guest into the arena";
+    // Each peer's head-up display marks the four drones and the other peer's ship, not its own.
+    for (int i = 0; i < 30; ++i) {
+        hw.frame(1.0 / 60);
+        gw.frame(1.0 / 60);
+    }
+    for (pf::World* w : {&hw, &gw}) {
+        auto* finder = find(*w, "HUD")->getComponent<ui::HUDTargets>();
+        ASSERT_NE(finder, nullptr);
+        for (const auto& m : finder->mMarked) EXPECT_NE(m.unit.get(), &space::Player::of(*w).unit->gameObject());
+        EXPECT_EQ(finder->mMarked.size(), 5u) << (w == &hw ? "host" : "guest");
+    }
     EXPECT_EQ(pf::settings().getString("space.serverAddress"), "loopback") << "the address field is kept";
 }
 
