@@ -32,8 +32,25 @@ void SGButtonJoinGame::OnClick() {
     }
     takePlayerName(w, nameField.get());
     const std::string where = p.address.host + ":" + std::to_string(p.address.port);
-    if (net::NetworkManager::Connect(w, p.address.host, p.address.port)) say("Joining " + where + " ...");
-    else say("Cannot join " + where);
+    mJoining.clear();
+    if (net::NetworkManager::Connect(w, p.address.host, p.address.port)) {
+        mJoining = where;
+        say("Joining " + where + " ...");
+    } else {
+        say("Cannot join " + where);
+    }
+}
+
+void SGButtonJoinGame::onConnectedToServer() {
+    if (mJoining.empty()) return;
+    say("Joined " + mJoining + ", waiting for the game");
+    mJoining.clear();
+}
+
+void SGButtonJoinGame::onFailedToConnect(pf::net::ConnectError error) {
+    if (mJoining.empty()) return;
+    say("Could not join " + mJoining + ": " + pf::net::name(error));
+    mJoining.clear();
 }
 
 void SGButtonJoinGame::describe(pf::ClassBuilder<SGButtonJoinGame>& c) {

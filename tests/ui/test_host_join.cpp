@@ -76,7 +76,10 @@ protected:
         find(w, field)->getComponent<ui::SGInput>()->setText(text);
     }
     static void click(pf::World& w, const char* button) { find(w, button)->sendMessage("OnClick"); }
-    static std::string status(pf::World& w) { return find(w, "Status")->getComponent<pf::TextMesh>()->text; }
+    static std::string status(pf::World& w) {
+        pf::GameObject* o = find(w, "Status");
+        return o ? o->getComponent<pf::TextMesh>()->text : "(no status line in " + w.scenes().loadedLevelName() + ")";
+    }
     static pf::net::Network& net(pf::World& w) { return pf::net::Network::of(w); }
 
     pf::net::LoopbackHub hub_;
@@ -152,6 +155,24 @@ TEST_F(HostJoin, AnythingTypedThatIsNotAnAddressIsRefusedOnScreen) {
     }
     step(3);
     EXPECT_EQ(w.scenes().loadedLevelName(), "Menu") << "nothing moved on";
+}
+
+TEST_F(HostJoin, TheStatusLineFollowsTheAttempt) {
+    pf::World& w = peer();
+    type(w, "Address", "loopback:7000");  // nobody hosts there
+    click(w, "Join");
+    EXPECT_EQ(status(w), "Joining loopback:7000 ...");
+    for (int i = 0; i < 600 && status(w).rfind("Joining", 0) == 0; ++i) step();
+    EXPECT_EQ(status(w).rfind("Could not join loopback:7000: ", 0), 0u) << status(w);
+    EXPECT_FALSE(net(w).isConnected());
+
+    // A server that has not started its game yet: the guest waits in the menu, joined.
+    pf::World& host = peer();
+    ASSERT_TRUE(NetworkManager::Host(host, 7777));
+    type(w, "Address", "loopback");
+    click(w, "Join");
+    for (int i = 0; i < 120 && status(w).rfind("Joining", 0) == 0; ++i) step();
+    EXPECT_EQ(status(w), "Joined loopback:7777, waiting for the game");
 }
 
 TEST_F(HostJoin, AJoinButtonWithoutAFieldDoesNothing) {
