@@ -57,7 +57,7 @@ void registerArenaContent(pf::World& w) {
         {"Smoke", "Unlit/Transparent", {1, 1, 1, 1}},
         // The far backdrop.
         {"Planet", "Diffuse", {0.3f, 0.45f, 0.85f, 1}},      {"PlanetHaze", "Unlit/Transparent", {0.45f, 0.7f, 1, 0.12f}},
-        {"Moon", "Diffuse", {0.7f, 0.68f, 0.64f, 1}},
+        {"Moon", "Diffuse", {0.7f, 0.68f, 0.64f, 1}}, {"FarPlanet", "Diffuse", {0.85f, 0.5f, 0.3f, 1}},
     };
     for (const Look& l : looks) {
         pf::MaterialPtr m = r.createMaterial(l.name, l.shader);
