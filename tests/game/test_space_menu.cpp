@@ -1,6 +1,7 @@
 // The space menu and the arena's head-up display as the game runs them: the menu played with
-// the pointer (host in one game, join from another over the engine's loopback), and small
-// frames of both against committed references on llvmpipe.
+// the pointer (host in one game, join from another over the engine's loopback), the display in
+// the arena, and small frames of the menu and of the display against committed references on
+// llvmpipe.
 // To regenerate the references: WP_UPDATE_REFERENCES=1 tests_game --gtest_filter='SpaceFrames*'
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST_F(SpaceFrames, TheSpaceMenuMatchesItsReference) {
                                 "wp-space-menu");
 }
 
-TEST_F(SpaceFrames, TheArenaHeadUpDisplayMarksTheDronesAndMatchesItsReference) {
+TEST_F(SpaceMenu, TheArenasHeadUpDisplayReadsThePlayersShipAndMarksTheDrones) {
     game::Session s(options("SpaceArena", true));
     ASSERT_TRUE(s.start());
     pf::World& w = s.world();
@@ -207,7 +208,39 @@ TEST_F(SpaceFrames, TheArenaHeadUpDisplayMarksTheDronesAndMatchesItsReference) {
     auto* power = find(w, "HUD/HUDCamera/PowerBar/Fill")->getComponent<ui::SGPowerBar>();
     EXPECT_NE(power->generator.get(), nullptr) << "the power bar reads the ship's shield generator";
     EXPECT_NE(find(w, "HUD/HUDCamera/Speed")->getComponent<pf::TextMesh>()->text, "") << "the speed is shown";
+}
 
+// The head-up display alone, over a plain background: a player's ship at rest with its hull at
+// 70 % and its power at 40 %, three drones ahead (one damaged, one locked by the missiles), so
+// the frame changes only when the display does.
+TEST_F(SpaceFrames, TheHeadUpDisplayMatchesItsReference) {
+    game::Session s(options("SpaceMenu"));
+    ASSERT_TRUE(s.start());
+    pf::World& w = s.world();
+    w.scenes().addLevelJson("HudFrame", pf::Json::parse(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 2, -12], "components": [
+            {"type": "Camera", "fieldOfView": 60, "clearFlags": "SolidColor", "backgroundColor": [0.05, 0.07, 0.12, 1]}]},
+        {"name": "Ship", "components": [
+            {"type": "NetworkView", "observed": "Spaceship", "stateSynchronization": "Unreliable"},
+            {"type": "Rigidbody", "useGravity": false},
+            {"type": "Spaceship"},
+            {"type": "GameUnit", "currentHealth": 140, "maxHealth": 200},
+            {"type": "PowerGenerator", "powerOutput": 0, "currentReserve": 40, "maxReserve": 100},
+            {"type": "Player"}],
+         "children": [{"name": "Shield", "components": [{"type": "DamageShield"}]}]},
+        {"name": "DroneA", "position": [-30, 6, 90], "components": [
+            {"type": "Rigidbody", "isKinematic": true}, {"type": "GameUnit", "factionID": 1}]},
+        {"name": "DroneB", "position": [25, -4, 70], "components": [
+            {"type": "Rigidbody", "isKinematic": true}, {"type": "GameUnit", "factionID": 1, "currentHealth": 30, "maxHealth": 100}]},
+        {"name": "DroneC", "position": [8, 12, 150], "components": [
+            {"type": "Rigidbody", "isKinematic": true}, {"type": "GameUnit", "factionID": 1}]},
+        {"name": "HUD", "template": "SpaceHUD"}]})"));
+    w.scenes().loadLevel("HudFrame");
+    w.frame(1.0 / 60);
+    space::Player::of(w).target = find(w, "DroneC");
+    for (int i = 0; i < 60; ++i) w.frame(1.0 / 60);
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+    EXPECT_EQ(find(w, "HUD")->getComponent<ui::HUDTargets>()->mMarked.size(), 3u);
     wpt::expectMatchesReference(render(w), std::string(WP_SOURCE_DIR) + "/tests/game/data/space_hud.png", "wp-space-hud");
 }
 
