@@ -143,6 +143,39 @@ TEST_F(SpaceArena, TheChaseCameraRidesBehindThePlayersShipAndShakesWhenItIsHit) 
     EXPECT_EQ(space::ChaseCamera::rumbleRotation(w), pf::identity()) << "the shake dies down";
 }
 
+// A drone crossing between the camera and the ship must not yank the camera into the ship's
+// wings; a rock in the way still brings it in front of the rock.
+TEST_F(SpaceArena, TheChaseCameraBacksOffRocksButNotShipsPassingBehindThePlayer) {
+    game::Session session(arenaOptions("SpaceArena", 0, false));
+    ASSERT_TRUE(session.start());
+    pf::World& w = session.world();
+    play(session, 1);
+    moveShip(w, {400, 50, 300});
+    space::Player::of(w).transform()->setRotation(pf::identity());
+    play(session, 1);
+    pf::Camera* cam = pf::Camera::main(w);
+    ASSERT_NE(cam, nullptr);
+    const pf::Vec3 ship = space::Player::of(w).transform()->position();
+    const pf::Vec3 between = ship - space::Player::of(w).transform()->forward() * 6.0f;
+    auto place = [&](const char* name) {
+        pf::GameObject* o = w.find(name);
+        EXPECT_NE(o, nullptr) << name;
+        if (!o) return;
+        o->transform().setPosition(between);
+        if (auto* rb = o->getComponent<pf::Rigidbody>()) {
+            rb->setPosition(between);
+            rb->setVelocity(pf::vec::zero);
+            rb->isKinematic = true;
+        }
+    };
+    place("Drone1");
+    play(session, 0.1);
+    EXPECT_NEAR(pf::magnitude(ship - cam->transform().position()), 13, 1.5f) << "a drone behind the ship is no wall";
+    place("Asteroid00");
+    play(session, 0.1);
+    EXPECT_LT(pf::magnitude(ship - cam->transform().position()), 6.0f) << "the camera comes in front of the rock";
+}
+
 TEST_F(SpaceArena, ThrustersLeaveTrailsThatGrowAndMissilesLeaveSmoke) {
     game::Session session(arenaOptions("SpaceArena", 0, true));
     ASSERT_TRUE(session.start());
