@@ -146,7 +146,7 @@ Json node(const std::string& name, const Vec3& at, Json children = Json::array()
 
 enum class Extra { Tusks, HatAndEars, Horns, Nose };
 
-struct CreatureSpec {
+struct CreatureBuild {
     const char* name;
     Vec3 belly, chest;  // box sizes (the ogre's belly is a ball)
     float head;         // across
@@ -158,7 +158,7 @@ struct CreatureSpec {
     bool roundBelly;
 };
 
-const std::array<CreatureSpec, 4> kSpecs{{
+const std::array<CreatureBuild, 4> kSpecs{{
     {"OrcWrrior", {0.55f, 0.4f, 0.35f}, {0.7f, 0.55f, 0.42f}, 0.4f, 0.36f, 0.34f, 0.42f, 0.42f, 0.16f, 8,
      {0.32f, 0.55f, 0.22f, 1}, {0.45f, 0.3f, 0.18f, 1}, Pattern::Mottled, Extra::Tusks, false},
     {"GoblinWizard", {0.34f, 0.3f, 0.26f}, {0.4f, 0.36f, 0.28f}, 0.36f, 0.22f, 0.2f, 0.24f, 0.24f, 0.1f, 14,
@@ -181,15 +181,15 @@ struct Pose {
     std::array<Vec3, kBones> rot{};
 };
 
-float hipHeight(const CreatureSpec& s) { return s.thigh + s.shin + s.limb * 0.5f; }
+float hipHeight(const CreatureBuild& s) { return s.thigh + s.shin + s.limb * 0.5f; }
 // Bigger creatures move slower.
-float tempo(const CreatureSpec& s) { return (hipHeight(s) + s.belly.y + s.chest.y + s.head) / 1.8f; }
+float tempo(const CreatureBuild& s) { return (hipHeight(s) + s.belly.y + s.chest.y + s.head) / 1.8f; }
 
-Json clipJson(const CreatureSpec& spec, const char* name, float length, const char* wrap,
+Json clipJson(const CreatureBuild& build, const char* name, float length, const char* wrap,
               const std::vector<std::pair<float, Pose>>& keys) {
     Pose rest;
-    rest.rot[kSpine].x = spec.hunch;
-    rest.rot[kHead].x = -spec.hunch;  // the head looks ahead, not at the ground
+    rest.rot[kSpine].x = build.hunch;
+    rest.rot[kHead].x = -build.hunch;  // the head looks ahead, not at the ground
     rest.rot[kArmL].z = -6;
     rest.rot[kArmR].z = 6;
     Json curves = Json::array();
@@ -202,7 +202,7 @@ Json clipJson(const CreatureSpec& spec, const char* name, float length, const ch
         c["keys"] = std::move(k);
         curves.push_back(std::move(c));
     };
-    const float hy = hipHeight(spec);
+    const float hy = hipHeight(build);
     curve("Hips", "localPosition.y", [&](const Pose& p) { return hy + p.lift; });
     const char* axes[3] = {"localEulerAngles.x", "localEulerAngles.y", "localEulerAngles.z"};
     for (int b = 0; b < kBones; ++b)
@@ -217,11 +217,11 @@ Json clipJson(const CreatureSpec& spec, const char* name, float length, const ch
 }
 
 // A looping clip sampled from a function of the phase (0..2 pi).
-Json cycle(const CreatureSpec& spec, const char* name, float length, const std::function<Pose(float)>& at) {
+Json cycle(const CreatureBuild& build, const char* name, float length, const std::function<Pose(float)>& at) {
     constexpr int kSteps = 12;
     std::vector<std::pair<float, Pose>> keys;
     for (int i = 0; i <= kSteps; ++i) keys.emplace_back(length * float(i) / kSteps, at(kTau * float(i) / kSteps));
-    return clipJson(spec, name, length, "Loop", keys);
+    return clipJson(build, name, length, "Loop", keys);
 }
 
 Pose stride(float p, float legs, float knees, float arms, float elbows, float lean, float bob) {
@@ -242,7 +242,7 @@ Pose stride(float p, float legs, float knees, float arms, float elbows, float le
     return q;
 }
 
-Json creatureClips(const CreatureSpec& s) {
+Json creatureClips(const CreatureBuild& s) {
     const float k = tempo(s);
     Json clips = Json::array();
     clips.push_back(cycle(s, "idle", 3 * k, [](float p) {
@@ -324,7 +324,7 @@ Json creatureClips(const CreatureSpec& s) {
     return clips;
 }
 
-Json creatureTemplate(const CreatureSpec& s) {
+Json creatureTemplate(const CreatureBuild& s) {
     const std::string skin = std::string(s.name) + "Skin";
     const std::string cloth = std::string(s.name) + "Cloth";
     const float h = s.head, l = s.limb;
@@ -506,7 +506,7 @@ void registerSampleContent(pf::World& w) {
     pf::Rendering& r = w.rendering();
     registerMaterials(r);
     int seed = 0;
-    for (const CreatureSpec& s : kSpecs) {
+    for (const CreatureBuild& s : kSpecs) {
         ++seed;
         pf::TexturePtr first;
         for (int theme = 0; theme < 4; ++theme) {

@@ -4,7 +4,7 @@
 // text is a prefix within the limit, at most three bytes short of it, that ends inside a UTF-8
 // character only where the bytes are no UTF-8 at all.
 // Seeds: fuzz/corpus/server_address.
-// Links: ui
+// Sources: ui/ServerAddress.cpp ui/TextLimit.cpp
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>

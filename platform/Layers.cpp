@@ -18,6 +18,7 @@ std::array<std::string, kLayerCount>& names() {
         t[layers::kProjectile] = "Projectile";
         t[layers::kNoCollisions] = "No Collisions";
         t[layers::kProximity] = "Proximity";
+        t[layers::kShips] = "Ships";
         return t;
     }();
     return table;

@@ -27,6 +27,7 @@ inline constexpr int kHeroBones = 11;      // the hero's bone colliders (ragdoll
 inline constexpr int kProjectile = 12;     // "Projectile": bolts and missiles on the peer that owns them
 inline constexpr int kNoCollisions = 13;   // "No Collisions": projectiles' copies, which touch nothing
 inline constexpr int kProximity = 14;      // "Proximity": heal zones, gravity wells, near-miss volumes
+inline constexpr int kShips = 15;          // "Ships": hulls of ships and drones, which the chase camera does not back off
 }  // namespace layers
 
 constexpr int kIgnoreRaycastLayer = layers::kIgnoreRaycast;

@@ -3,26 +3,23 @@
 #include "platform/ClassInfo.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
+#include "space/ChaseCameraShared.h"
 #include "space/ChaseTarget.h"
 #include "space/core/SGUpdateManager.h"
 
 namespace space {
 
 namespace {
-struct Shake {
-    float rumble = 0;
-    float followFactor = 1;
-    pf::Quat rumbleRotation = pf::identity();
-};
 constexpr float kMaxShakeRumble = 0.2f;   // rumble above this shakes no harder
 constexpr float kShakeDegrees = 25;        // per unit of rumble: at most 5 degrees
 constexpr float kShakeRetarget = 0.01f;    // seconds between new shake goals
 constexpr float kShakeFollow = 20;         // rate the shake moves towards its goal
 }  // namespace
 
-float& ChaseCamera::rumble(pf::World& world) { return world.shared<Shake>().rumble; }
-float& ChaseCamera::followFactor(pf::World& world) { return world.shared<Shake>().followFactor; }
-pf::Quat& ChaseCamera::rumbleRotation(pf::World& world) { return world.shared<Shake>().rumbleRotation; }
+// One set of shake values per world, shared with the collision reaction that raises them.
+float& ChaseCamera::rumble(pf::World& world) { return ChaseCameraShared::of(world).rumble; }
+float& ChaseCamera::followFactor(pf::World& world) { return ChaseCameraShared::of(world).followFactor; }
+pf::Quat& ChaseCamera::rumbleRotation(pf::World& world) { return ChaseCameraShared::of(world).rumbleRotation; }
 
 void ChaseCamera::start() {
     mTrans = &transform();
@@ -58,7 +55,7 @@ void ChaseCamera::move(float d) {
 
 void ChaseCamera::shake(float dt) {
     pf::World& w = world();
-    Shake& s = w.shared<Shake>();
+    ChaseCameraShared& s = ChaseCameraShared::of(w);
     if (s.rumble <= 0.001f) {
         s.rumbleRotation = pf::identity();
         return;

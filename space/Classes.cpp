@@ -50,6 +50,9 @@
 #include "space/ShipCollisionReaction.h"
 #include "space/ShipDebug.h"
 #include "space/ShipExhibit.h"
+#include "space/ShipThrusterEmitter.h"
+#include "space/ShipThrusterLight.h"
+#include "space/ShipThrusterTrail.h"
 #include "space/Spaceship.h"
 #include "space/SpaceshipController.h"
 #include "space/TrailController.h"
@@ -57,12 +60,12 @@
 #include "space/WeaponLauncher.h"
 #include "space/WorkQueue.h"
 #include "space/WorkerThread.h"
-#include "space/arena/ArenaCamera.h"
 #include "space/arena/ArenaPilot.h"
 #include "space/arena/ArenaScore.h"
 #include "space/arena/DroneLauncher.h"
 #include "space/arena/DronePilot.h"
 #include "space/arena/ExplosionFlash.h"
+#include "space/arena/HitShake.h"
 #include "space/arena/Starfield.h"
 #include "space/core/Classes.h"
 
@@ -119,6 +122,9 @@ void registerClasses() {
     pf::registerClass<ShipCollisionReaction>("ShipCollisionReaction");
     pf::registerClass<ShipDebug>("ShipDebug");
     pf::registerClass<ShipExhibit>("ShipExhibit");
+    pf::registerClass<ShipThrusterEmitter>("ShipThrusterEmitter");
+    pf::registerClass<ShipThrusterLight>("ShipThrusterLight");
+    pf::registerClass<ShipThrusterTrail>("ShipThrusterTrail");
     pf::registerClass<Spaceship>("Spaceship");
     pf::registerClass<SpaceshipController>("SpaceshipController");
     pf::registerClass<TrailController>("TrailController");
@@ -127,12 +133,12 @@ void registerClasses() {
     pf::registerClass<WorkQueue>("WorkQueue");
     pf::registerClass<WorkerThread>("WorkerThread");
     // The arena's own parts.
-    pf::registerClass<arena::ArenaCamera>("ArenaCamera");
     pf::registerClass<arena::ArenaPilot>("ArenaPilot");
     pf::registerClass<arena::ArenaScore>("ArenaScore");
     pf::registerClass<arena::DroneLauncher>("DroneLauncher", "WeaponLauncher");
     pf::registerClass<arena::DronePilot>("DronePilot");
     pf::registerClass<arena::ExplosionFlash>("ExplosionFlash");
+    pf::registerClass<arena::HitShake>("HitShake");
     pf::registerClass<arena::Starfield>("Starfield");
 }
 

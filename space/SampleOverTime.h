@@ -26,11 +26,10 @@ public:
     void start() override;
     // R rebuilds the splines from now.
     void update() override;
+    // Builds the splines from the markers' poses, the first marker now (a path flown again).
+    void build();
 
     static void describe(pf::ClassBuilder<SampleOverTime>& c);
-
-private:
-    void build();
 };
 
 }  // namespace space

@@ -1,16 +1,27 @@
 #include "ui/Classes.h"
 
 #include "platform/ClassInfo.h"
+#include "space/Classes.h"
 #include "space/core/Classes.h"
 #include "ui/DelayedTextInput.h"
+#include "ui/HUDStats.h"
+#include "ui/HUDTargets.h"
+#include "ui/HealthBar.h"
 #include "ui/SGAnchor.h"
 #include "ui/SGBorderedSprite.h"
 #include "ui/SGButtonHighlight.h"
+#include "ui/SGButtonHostGame.h"
+#include "ui/SGButtonJoinGame.h"
 #include "ui/SGClickSound.h"
+#include "ui/SGFlicker.h"
+#include "ui/SGHealthBar.h"
 #include "ui/SGInput.h"
 #include "ui/SGInputSaved.h"
 #include "ui/SGMouse.h"
 #include "ui/SGMouseDragIndicator.h"
+#include "ui/SGPlayerAim.h"
+#include "ui/SGPowerBar.h"
+#include "ui/SGProgressBar.h"
 #include "ui/SGScreen.h"
 #include "ui/SGSendMessage.h"
 #include "ui/SGSendMessageInt.h"
@@ -19,8 +30,12 @@
 #include "ui/SGStateColor.h"
 #include "ui/SGStatePosition.h"
 #include "ui/SGStateRotation.h"
+#include "ui/SGTarget.h"
+#include "ui/SGTargetLock.h"
 #include "ui/SGTiledSprite.h"
 #include "ui/SGWidget.h"
+#include "ui/ShipSpeed.h"
+#include "ui/TargetReticle.h"
 
 namespace ui {
 
@@ -29,6 +44,7 @@ void registerClasses() {
     if (done) return;
     done = true;
     space::core::registerClasses();
+    space::registerClasses();
     pf::registerClass<SGWidget>("SGWidget");
     pf::registerClass<SGScreen>("SGScreen");
     pf::registerClass<SGAnchor>("SGAnchor");
@@ -48,6 +64,20 @@ void registerClasses() {
     pf::registerClass<SGInputSaved>("SGInputSaved", "SGInput");
     pf::registerClass<DelayedTextInput>("DelayedTextInput");
     pf::registerClass<SGMouseDragIndicator>("SGMouseDragIndicator");
+    pf::registerClass<SGButtonHostGame>("SGButtonHostGame");
+    pf::registerClass<SGButtonJoinGame>("SGButtonJoinGame");
+    pf::registerClass<SGProgressBar>("SGProgressBar");
+    pf::registerClass<SGHealthBar>("SGHealthBar", "SGProgressBar");
+    pf::registerClass<SGPowerBar>("SGPowerBar", "SGProgressBar");
+    pf::registerClass<SGTarget>("SGTarget");
+    pf::registerClass<SGTargetLock>("SGTargetLock");
+    pf::registerClass<SGPlayerAim>("SGPlayerAim");
+    pf::registerClass<HealthBar>("HealthBar", "ConditionalInstantiate");
+    pf::registerClass<TargetReticle>("TargetReticle", "ConditionalInstantiate");
+    pf::registerClass<HUDStats>("HUDStats");
+    pf::registerClass<SGFlicker>("SGFlicker");
+    pf::registerClass<ShipSpeed>("ShipSpeed");
+    pf::registerClass<HUDTargets>("HUDTargets");
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "net/Classes.h"
 #include "platform/ClassInfo.h"
 #include "space/Classes.h"
+#include "ui/Classes.h"
 #include "vehicles/Classes.h"
 #include "water/Classes.h"
 
@@ -20,6 +21,7 @@ void registerClasses() {
     vehicles::registerClasses();
     net::registerClasses();
     space::registerClasses();
+    ui::registerClasses();
     pf::registerClass<TriggerCounter>("TriggerCounter");
     pf::registerClass<NetConsole>("NetConsole");
     pf::registerClass<NetPusher>("NetPusher");

@@ -20,7 +20,10 @@
 #include "platform/SceneFile.h"
 #include "platform/Scenes.h"
 #include "platform/WavFile.h"
+#include "platform/enet/EnetTransport.h"
+#include "platform/net/Network.h"
 #include "space/arena/ArenaContent.h"
+#include "ui/InterfaceContent.h"
 #include "vehicles/VehicleContent.h"
 #include "water/WaterShaders.h"
 #include "water/WaterTextures.h"
@@ -57,6 +60,7 @@ void loadContent(pf::World& world) {
     flow::registerSampleContent(world);
     vehicles::registerVehicleContent(world);
     space::arena::registerArenaContent(world);
+    ui::registerInterfaceContent(world);
 #ifdef WP_HERO_TEMPLATE_DIR
     // The hero with its clip curves, built from this source tree's template: only when the game
     // runs on that tree's content, so another content folder keeps its own hero.
@@ -136,6 +140,8 @@ bool Session::start() {
              " could not be built; see the errors above");
     });
     if (!options_.record.empty()) recorder_ = std::make_unique<Recorder>(world_.input());
+    // The menus' host and join buttons play over the network; nothing opens until one is used.
+    pf::net::Network::of(world_).useTransport(pf::net::makeEnetTransport());
     scenes.loadLevelAsync(options_.level);
     world_.frame(0, 0);  // the load is applied at the end of this frame
     if (recorder_) recorder_->capture(world_.input(), 0);

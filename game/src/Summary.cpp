@@ -80,12 +80,14 @@ std::string seconds(double s) {
     return o.str();
 }
 
-// "label:" padded, then the items joined by ", " and wrapped under the first.
+// "label:" padded, then the items joined by ", " (an item ending in ";" closes a group itself)
+// and wrapped under the first.
 void wrapped(std::ostream& out, const std::string& label, const std::vector<std::string>& items) {
     constexpr size_t kIndent = 14, kWidth = 98;
     std::string line = label + std::string(kIndent > label.size() ? kIndent - label.size() : 1, ' ');
     for (size_t i = 0; i < items.size(); ++i) {
-        const std::string word = items[i] + (i + 1 < items.size() ? "," : "");
+        const bool closesGroup = !items[i].empty() && items[i].back() == ';';
+        const std::string word = items[i] + (i + 1 < items.size() && !closesGroup ? "," : "");
         if (line.size() > kIndent && line.size() + 1 + word.size() > kWidth) {
             out << line << "\n";
             line = std::string(kIndent, ' ');

@@ -1,5 +1,6 @@
 #include "space/arena/DronePilot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ClassInfo.h"
@@ -7,6 +8,7 @@
 #include "space/GameFaction.h"
 #include "space/HeatSource.h"
 #include "space/Networking.h"
+#include "space/SampleOverTime.h"
 #include "space/Spaceship.h"
 #include "space/Weapon.h"
 #include "space/arena/Steering.h"
@@ -21,6 +23,7 @@ void DronePilot::start() {
     }
     mShip = getComponent<Spaceship>();
     for (auto* w : gameObject().getComponentsInChildren<Weapon>()) mGuns.emplace_back(w);
+    if (pf::GameObject* p = path.get()) mPath = p->getComponent<SampleOverTime>();
     // Drones set out round their circle from where they stand.
     const pf::Vec3 from = transform().position() - centre;
     mPhase = std::atan2(from.z, from.x);
@@ -65,15 +68,28 @@ void DronePilot::update() {
                 if (Weapon* gun = w.get()) gun->Fire();
         return;
     }
+    const pf::Vec3 goal = waypoint(now);
+    ship->setTurningInput(turnTowards(me, goal, gain));
+    float forward = cruise;
+    // Behind the path's object it eases off as it closes, so it follows rather than overtakes.
+    if (mPath) forward = std::clamp(pf::distance(me.position(), goal) / std::max(1.f, pathLead), 0.1f, attack);
+    ship->setMoveInput({0, 0, forward});
+}
+
+pf::Vec3 DronePilot::waypoint(float now) {
+    if (SampleOverTime* p = mPath.get()) {
+        if (p->mPos.isValid() && now >= p->mPos.endTime()) p->build();
+        return p->transform().position();
+    }
     // A point a little ahead on the circle, so the drone keeps going round.
     const float a = mPhase + now * 2 * pf::kPi / std::max(1.f, orbitPeriod) + 0.4f;
-    const pf::Vec3 waypoint = centre + pf::Vec3(std::cos(a), 0.25f * std::sin(2 * a), std::sin(a)) * orbitRadius;
-    ship->setTurningInput(turnTowards(me, waypoint, gain));
-    ship->setMoveInput({0, 0, cruise});
+    return centre + pf::Vec3(std::cos(a), 0.25f * std::sin(2 * a), std::sin(a)) * orbitRadius;
 }
 
 void DronePilot::describe(pf::ClassBuilder<DronePilot>& c) {
     c.field("centre", &DronePilot::centre);
+    c.field("path", &DronePilot::path);
+    c.field("pathLead", &DronePilot::pathLead);
     c.field("orbitRadius", &DronePilot::orbitRadius);
     c.field("orbitPeriod", &DronePilot::orbitPeriod);
     c.field("cruise", &DronePilot::cruise);

@@ -1,5 +1,6 @@
 #pragma once
-// A target drone's mind: it circles a centre point, turns on the nearest ship of another
+// A target drone's mind: it circles a centre point (or, given a path, chases the object a
+// SampleOverTime carries along it, flying the path again each time it ends), turns on the nearest ship of another
 // faction that comes within engageRange, and fires its guns when that ship is in front of its
 // nose. Flies through the drone's own flight model; runs only on the peer that owns the drone.
 #include <vector>
@@ -15,6 +16,7 @@ class ClassBuilder;
 
 namespace space {
 class HeatSource;
+class SampleOverTime;
 class Spaceship;
 class Weapon;
 }  // namespace space
@@ -34,6 +36,8 @@ public:
     float retarget = 0.5f;    // seconds between looks for a target
 
     pf::Vec3 centre{0, 0, 0};  // the point it circles
+    pf::Ref<pf::GameObject> path;  // an object moved by a SampleOverTime: patrol behind it
+    float pathLead = 12;           // m: the drone slows when this close to the path's object
     pf::Ref<HeatSource> target;
 
     void start() override;
@@ -42,8 +46,10 @@ public:
 
 private:
     void pickTarget();
+    pf::Vec3 waypoint(float now);
     pf::Ref<Spaceship> mShip;
     std::vector<pf::Ref<Weapon>> mGuns;
+    pf::Ref<SampleOverTime> mPath;
     float mNextLook = 0;
     float mPhase = 0;
 };

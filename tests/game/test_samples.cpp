@@ -133,6 +133,10 @@ TEST_F(GameSamples, TheShowcaseAutopilotCyclesCreaturesClipsSkinsAndWeapons) {
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->monIndex, 3);
     EXPECT_EQ(errors(), std::vector<std::string>{});
+    std::ostringstream out;
+    game::printSummary(out, s);
+    EXPECT_NE(out.str().find("TrolCurer; clips idle,"), std::string::npos) << "kinds are parted by one semicolon\n" << out.str();
+    EXPECT_EQ(out.str().find(";,"), std::string::npos) << out.str();
 }
 
 }  // namespace

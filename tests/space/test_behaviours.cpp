@@ -1,6 +1,6 @@
 // The kit's small behaviours: spinning, lagging, facing, flickering, scrolling, pinning, timed
-// and finished-effect removal, quality switches, thruster colouring, display sway, trail length
-// and the twisting spline mesh.
+// and finished-effect removal, quality switches, thruster colouring, thruster exhaust, glow and
+// trails, display sway, trail length and the twisting spline mesh.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,6 +35,11 @@
 #include "space/SetParticleSortingLayer.h"
 #include "space/SetShipColors.h"
 #include "space/ShipExhibit.h"
+#include "space/ShipThrusterEmitter.h"
+#include "space/ShipThrusterLight.h"
+#include "space/ShipThrusterTrail.h"
+#include "space/ImprovedTrail.h"
+#include "SpaceFixture.h"
 #include "space/TrailController.h"
 #include "SpaceScene.h"
 #include "support/TestWorld.h"
@@ -367,6 +372,105 @@ TEST(ShipExhibit, SwaysGentlyAndNeverTheSameWayTwice) {
     }
     EXPECT_GT(most, 1.4f);
     EXPECT_GT(differ, 0.5f);  // their own phases
+}
+
+// A ship held turned (so the effects must work in its axes) with two nozzles: the main one out
+// of the back, pushing forward, and one on the left side pushing right.
+struct ThrusterRig {
+    wpt::TestWorld w{5};
+    spacetest::Ship s;
+    struct Nozzle {
+        pf::ParticleEmitter* emitter;
+        pf::Light* light;
+    } main, side;
+    explicit ThrusterRig(const pf::Vec3& input) {
+        s = spacetest::makeShip(w, "Ship", {0, 0, 0}, {.unit = false, .shield = false});
+        s.object->transform().setRotation(pf::euler(0, 70, 20));
+        main = nozzle("Main", {0, 0, -2}, pf::euler(0, 180, 0));
+        side = nozzle("Side", {-1, 0, 0}, pf::euler(0, -90, 0));
+        s.ship->setMoveInput(input);
+        s.ship->mSmoothMove = input;  // already settled on it
+        s.body->isKinematic = true;
+    }
+    Nozzle nozzle(const char* name, const pf::Vec3& at, const pf::Quat& turn) {
+        auto* o = w.object(name, s.object);
+        o->transform().setLocalPosition(at);
+        o->transform().setLocalRotation(turn);
+        auto* e = o->addComponent<pf::ParticleEmitter>();
+        e->minEmission = 40;
+        e->maxEmission = 60;
+        auto* l = o->addComponent<pf::Light>();
+        l->intensity = 2;
+        o->addComponent<space::ShipThrusterEmitter>();
+        o->addComponent<space::ShipThrusterLight>();
+        return {e, l};
+    }
+};
+
+TEST(ShipThrusters, ExhaustAndGlowFollowHowHardTheShipPushesEachWay) {
+    struct Case {
+        const char* name;
+        pf::Vec3 input;
+        float mainThrust, sideThrust;  // min(m.z + 1, 1) x (m . e), never below 0
+    } cases[] = {
+        {"at rest", {0, 0, 0}, 0, 0},
+        {"full forward", {0, 0, 1}, 1, 0},
+        {"half forward", {0, 0, 0.5f}, 0.5f, 0},
+        {"full reverse", {0, 0, -1}, 0, 0},
+        {"right", {1, 0, 0}, 0, 1},
+        {"left pushes the side nozzle backwards", {-1, 0, 0}, 0, 0},
+        {"half back and right", {0.8f, 0, -0.5f}, 0, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThrusterRig r(c.input);
+        r.w.frames(30);
+        for (auto [n, k] : {std::pair{r.main, c.mainThrust}, std::pair{r.side, c.sideThrust}}) {
+            EXPECT_NEAR(n.emitter->minEmission, 40 * k, 1e-3f);
+            EXPECT_NEAR(n.emitter->maxEmission, 60 * k, 1e-3f);
+            EXPECT_EQ(n.light->enabled(), k > 0) << n.light->intensity;
+            EXPECT_GE(n.light->intensity, 0.f);
+            if (k == 1) {  // full thrust flickers round the start intensity
+                EXPECT_GE(n.light->intensity, 2 * 0.9f - 1e-3f);
+                EXPECT_LE(n.light->intensity, 2 * 1.1f + 1e-3f);
+            }
+        }
+    }
+}
+
+TEST(ShipThrusters, TheTrailIsAsOpaqueAsTheShipFliesFastStraightAndForward) {
+    struct Case {
+        const char* name;
+        float speed;  // m/s
+        float forward;
+        float disturbed;  // seconds of disturbed navigation
+        float alpha;      // before navigation
+    } cases[] = {
+        {"cruising at 60 of 150 km/h", 50.f / 3, 1, 0, 0.4f},
+        {"half throttle", 50.f / 3, 0.5f, 0, 0.2f},
+        {"navigation disturbed", 50.f / 3, 1, 0.5f, 0.4f},
+        {"coasting in reverse", 50.f / 3, -1, 0, 0},
+        {"at rest", 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThrusterRig r({0, 0, c.forward});
+        wpt::mainCamera(r.w);
+        r.s.body->isKinematic = false;
+        r.s.body->setVelocity(r.s.object->transform().forward() * c.speed);
+        r.s.ship->mainThruster = 0;  // it coasts at its speed
+        r.s.ship->inertiaDampeners = 0;
+        auto* tail = r.w.object("Tail", r.s.object);
+        auto* trail = tail->addComponent<space::ImprovedTrail>();
+        tail->addComponent<space::ShipThrusterTrail>();
+        if (c.disturbed > 0) r.s.ship->DamageNavigation(c.disturbed);
+        r.w.frames(3);
+        const float nav = r.s.ship->navigation();
+        if (c.disturbed > 0) {
+            EXPECT_LT(nav, 0.9f);
+        }
+        EXPECT_NEAR(trail->alpha, c.alpha * nav, 0.01f) << r.s.ship->currentSpeed();
+    }
 }
 
 TEST(TrailController, TheTrailLastsWithTheBodysSpeed) {

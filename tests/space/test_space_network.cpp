@@ -30,6 +30,8 @@
 #include "space/Spaceship.h"
 #include "space/arena/ArenaContent.h"
 #include "space/arena/DronePilot.h"
+#include "ui/Classes.h"
+#include "ui/InterfaceContent.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ using net::NetworkManager;
 
 constexpr double kFrame = 1.0 / 60;
 const char* const kTemplates[] = {"Ship", "Bolt", "DroneBolt", "Missile", "Explosion", "TargetDrone", "Asteroid",
-                                  "HealZone", "GravityWell"};
+                                  "HealZone", "GravityWell", "SpaceHUD"};
 
 class SpaceNetGame {
 public:
@@ -119,6 +121,9 @@ private:
         sc.setContentRoot(std::filesystem::path(WP_SOURCE_DIR) / "game");
         ASSERT_TRUE(sc.loadRegistry());  // the layers, and the real levels
         space::arena::registerArenaContent(w);
+        // The arena carries the head-up display.
+        ui::registerClasses();
+        ui::registerInterfaceContent(w);
         for (const char* name : kTemplates) {
             pf::Json doc;
             std::string error;

@@ -9,6 +9,7 @@
 #include "SpaceFixture.h"
 #include "platform/ClassInfo.h"
 #include "platform/Input.h"
+#include "space/ChaseCamera.h"
 #include "space/ChaseCameraShared.h"
 #include "space/Player.h"
 #include "space/ShipCollisionReaction.h"
@@ -175,6 +176,7 @@ TEST_F(SpaceshipTest, CollisionsDamageTheHullDisturbNavigationAndShakeThePlayers
         EXPECT_NEAR(lost, c.speed * 2, c.speed * 0.2f) << c.name;
         EXPECT_EQ(s.ship->mFullNavTime > float(fresh->time.time), c.disturbed) << c.name;
         EXPECT_EQ(space::ChaseCameraShared::of(fresh.world()).rumble > 0, c.player) << c.name;
+        EXPECT_EQ(space::ChaseCamera::rumble(fresh.world()) > 0, c.player) << c.name << ": the chase camera shakes";
     }
 }
 
