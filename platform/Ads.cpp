@@ -9,7 +9,7 @@
 namespace pf {
 
 namespace {
-constexpr size_t kMaxRecords = 10000;
+constexpr size_t kMaxAdRecords = 10000;
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 }  // namespace
@@ -76,7 +76,7 @@ Ads::Ads(World& w)
       banners_(std::make_unique<RecordingBannerService>()) {}
 
 AdRecord& Ads::record(AdOp op) {
-    if (records_.size() >= kMaxRecords) records_.erase(records_.begin(), records_.begin() + kMaxRecords / 2);
+    if (records_.size() >= kMaxAdRecords) records_.erase(records_.begin(), records_.begin() + kMaxAdRecords / 2);
     AdRecord r;
     r.op = op;
     r.frame = world_.time.frameCount;

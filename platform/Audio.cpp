@@ -14,7 +14,7 @@ namespace {
 bool gPaused = false;
 float gVolume = 1;
 
-constexpr size_t kMaxRecords = 4096;
+constexpr size_t kMaxSoundRecords = 4096;
 
 template <class T>
 void pushBounded(std::vector<T>& v, T x, size_t cap) {
@@ -105,7 +105,7 @@ void NullAudioBackend::submit(const AudioListenerState& l, std::span<const Audio
     uint64_t maxId = lastId_;
     for (auto& x : voices)
         if (x.id > lastId_) {
-            pushBounded(started, x, kMaxRecords);
+            pushBounded(started, x, kMaxSoundRecords);
             maxId = std::max(maxId, x.id);
         }
     lastId_ = maxId;
@@ -176,7 +176,7 @@ void Audio::add(AudioListener* l) {
 
 void Audio::record(AudioRecord r) {
     r.frame = world_.time.frameCount;
-    pushBounded(records_, std::move(r), kMaxRecords);
+    pushBounded(records_, std::move(r), kMaxSoundRecords);
 }
 
 AudioListener* Audio::listener() const {

@@ -11,7 +11,7 @@
 namespace space {
 
 namespace {
-constexpr const char* kHostName = "_WorkerThread";
+constexpr const char* kWorkerHostName = "_WorkerThread";
 
 std::string what() {
     try {
@@ -25,12 +25,12 @@ std::string what() {
 }  // namespace
 
 WorkerThread* WorkerThread::mInstance(pf::World& world) {
-    return detail::findHiddenHost<WorkerThread>(world, kHostName, [](const WorkerThread& t) { return !t.mForgotten; });
+    return detail::findHiddenHost<WorkerThread>(world, kWorkerHostName, [](const WorkerThread& t) { return !t.mForgotten; });
 }
 
 void WorkerThread::Add(pf::World& world, CallbackFunction fn, std::any param) {
     WorkerThread* t = mInstance(world);
-    if (!t) t = &detail::makeHiddenHost<WorkerThread>(world, kHostName);
+    if (!t) t = &detail::makeHiddenHost<WorkerThread>(world, kWorkerHostName);
     pf::Worker& worker = world.worker();
     auto lock = worker.lock();
     t->mActive.push_back({std::move(fn), std::move(param)});

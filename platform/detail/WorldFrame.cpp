@@ -16,8 +16,7 @@ namespace pf {
 
 namespace {
 constexpr double kTimeEps = 1e-9;
-// Delays arrive as floats (0.1f is 0.1 + 1.5e-9): deadlines allow for that, far below a frame.
-constexpr double kDeadlineEps = 1e-6;
+using detail::kDeadlineEps;
 }  // namespace
 
 namespace detail {

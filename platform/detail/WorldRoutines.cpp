@@ -9,8 +9,7 @@
 namespace pf {
 
 namespace {
-// Delays arrive as floats (0.1f is 0.1 + 1.5e-9): deadlines allow for that, far below a frame.
-constexpr double kDeadlineEps = 1e-6;
+using detail::kDeadlineEps;
 
 bool ready(const Routine::promise_type& p, const Time& t) {
     switch (p.wait) {

@@ -27,6 +27,9 @@ class Worker;
 
 namespace pf::detail {
 
+// Delays arrive as floats (0.1f is 0.1 + 1.5e-9): deadlines allow for that, far below a frame.
+inline constexpr double kDeadlineEps = 1e-6;
+
 class WorldState {
 public:
     explicit WorldState(World& w);

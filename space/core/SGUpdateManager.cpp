@@ -10,7 +10,7 @@
 namespace space {
 
 namespace {
-constexpr const char* kHostName = "_SGUpdateManager";
+constexpr const char* kManagerHostName = "_SGUpdateManager";
 
 void sortByLevel(std::vector<SGUpdateManager::Entry>& list) {
     // Higher levels first; a backward walk then runs the lowest level first. Stable, so that
@@ -29,13 +29,13 @@ SGUpdateManager::Entry* findPair(std::vector<SGUpdateManager::Entry>& list, pf::
 SGUpdateManager* SGUpdateManager::mInstance(pf::World& world) {
     // The hidden object is the world's own record of its manager; one that is on its way out
     // no longer counts, so a registration in that frame goes to a fresh manager.
-    return detail::findHiddenHost<SGUpdateManager>(world, kHostName,
+    return detail::findHiddenHost<SGUpdateManager>(world, kManagerHostName,
                                                    [](const SGUpdateManager& m) { return !m.mRetiring; });
 }
 
 SGUpdateManager& SGUpdateManager::CreateInstance(pf::World& world) {
     if (SGUpdateManager* m = mInstance(world)) return *m;
-    return detail::makeHiddenHost<SGUpdateManager>(world, kHostName);
+    return detail::makeHiddenHost<SGUpdateManager>(world, kManagerHostName);
 }
 
 void SGUpdateManager::add(bool late, int32_t level, pf::Component* mb, UpdateCallback callback) {
