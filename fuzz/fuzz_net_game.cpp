@@ -20,15 +20,14 @@
 #include "platform/net/Network.h"
 #include "platform/net/NetworkView.h"
 #include "platform/net/Wire.h"
+#include "fuzz/GreetedPeer.h"
 
 namespace {
 
 struct Session {
     pf::net::LoopbackHub hub;
     pf::World world;
-    std::unique_ptr<pf::net::Transport> peer = hub.endpoint();
-    pf::net::PeerId server = 0;
-    pf::PlayerHandle me;
+    fuzz::GreetedPeer peer;
 
     Session() {
         pf::log::setEcho(false);
@@ -56,39 +55,15 @@ struct Session {
         net.limits().bytesPerSecond = 1e12;
         net::NetworkManager::LoadLevel(world, "Arena");
         for (int i = 0; i < 3; ++i) world.frame(0.02, 1);
-        std::string e;
-        peer->connect("loopback", 7777, e);
-        world.frame(0.02, 1);
-        pf::net::TransportEvent ev;
-        while (peer->poll(ev))
-            if (ev.type == pf::net::TransportEvent::Type::Connected) server = ev.peer;
-        pf::net::Message hello{{}, pf::net::HelloMsg{}};
-        hello.header.kind = pf::net::Kind::Hello;
-        std::vector<uint8_t> bytes;
-        pf::net::encodeMessage(hello, bytes, nullptr);
-        peer->send(server, pf::net::Channel::Control, bytes);
-        world.frame(0.02, 1);
-        drain();
+        peer.greet(hub, world, 1);
         // The peer's own body, so that state for a view it owns reaches the reader.
-        pf::net::Message create{{}, pf::net::CreateMsg{pf::ViewId::make(me, 1), 1, 0, "Body", {2, 1, 2}, pf::identity()}};
+        pf::net::Message create{{}, pf::net::CreateMsg{pf::ViewId::make(peer.me, 1), 1, 0, "Body", {2, 1, 2}, pf::identity()}};
         create.header.kind = pf::net::Kind::Create;
-        create.header.sender = me;
+        create.header.sender = peer.me;
         create.header.levelPrefix = net.levelPrefix();
-        bytes.clear();
-        pf::net::encodeMessage(create, bytes, nullptr);
-        peer->send(server, pf::net::Channel::Reliable, bytes);
+        peer.send(create, pf::net::Channel::Reliable);
         world.frame(0.02, 1);
-        drain();
-    }
-    void drain() {
-        pf::net::TransportEvent ev;
-        while (peer->poll(ev)) {
-            pf::net::Message m;
-            std::string error;
-            if (ev.type == pf::net::TransportEvent::Type::Received && pf::net::decodeMessage(ev.data, m, error) &&
-                m.header.kind == pf::net::Kind::Welcome)
-                me = std::get<pf::net::WelcomeMsg>(m.body).you;
-        }
+        peer.drain();
     }
 };
 
@@ -101,12 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> msg(data + 1, data + size);
     // Speak as the greeted peer at the current level, or most inputs stop at those checks.
     if (msg.size() >= pf::net::kHeaderBytes && (data[0] & 4)) {
-        for (size_t i = 0; i < 4; ++i) msg[pf::net::kSenderOffset + i] = uint8_t(uint32_t(s.me.id) >> (8 * i));
+        for (size_t i = 0; i < 4; ++i) msg[pf::net::kSenderOffset + i] = uint8_t(uint32_t(s.peer.me.id) >> (8 * i));
         int32_t prefix = pf::net::Network::of(s.world).levelPrefix();
         for (size_t i = 0; i < 4; ++i) msg[pf::net::kSenderOffset + 4 + i] = uint8_t(uint32_t(prefix) >> (8 * i));
     }
-    s.peer->send(s.server, channel, msg);
+    s.peer.transport->send(s.peer.server, channel, msg);
     s.world.frame(0.02, 1);
-    s.drain();
+    s.peer.drain();
     return 0;
 }

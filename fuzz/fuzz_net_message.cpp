@@ -16,6 +16,7 @@
 #include "platform/net/Network.h"
 #include "platform/net/NetworkView.h"
 #include "platform/net/Wire.h"
+#include "fuzz/GreetedPeer.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ public:
 struct Session {
     pf::net::LoopbackHub hub;
     pf::World world;
-    std::unique_ptr<pf::net::Transport> peer = hub.endpoint();
-    pf::net::PeerId server = 0;
-    pf::PlayerHandle me;
+    fuzz::GreetedPeer peer;
 
     Session() {
         pf::log::setEcho(false);
@@ -60,29 +59,7 @@ struct Session {
         net.limits().bytesPerSecond = 1e12;
         net.instantiate("Ship", {0, 0, 0}, pf::identity(), 0);
         v->rpc("Say", pf::net::Target::AllBuffered, "kept", 1);
-        std::string e;
-        peer->connect("loopback", 7777, e);
-        world.frame(0.02, 0);
-        pf::net::TransportEvent ev;
-        while (peer->poll(ev))
-            if (ev.type == pf::net::TransportEvent::Type::Connected) server = ev.peer;
-        pf::net::Message hello{{}, pf::net::HelloMsg{}};
-        hello.header.kind = pf::net::Kind::Hello;
-        std::vector<uint8_t> bytes;
-        pf::net::encodeMessage(hello, bytes, nullptr);
-        peer->send(server, pf::net::Channel::Control, bytes);
-        world.frame(0.02, 0);
-        drain();
-    }
-    void drain() {
-        pf::net::TransportEvent ev;
-        while (peer->poll(ev)) {
-            pf::net::Message m;
-            std::string error;
-            if (ev.type == pf::net::TransportEvent::Type::Received && pf::net::decodeMessage(ev.data, m, error) &&
-                m.header.kind == pf::net::Kind::Welcome)
-                me = std::get<pf::net::WelcomeMsg>(m.body).you;
-        }
+        peer.greet(hub, world, 0);
     }
 };
 
@@ -105,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Most inputs would stop at the sender check: speak as the greeted peer.
     if (msg.size() >= pf::net::kHeaderBytes && (data[0] & 4))
-        for (size_t i = 0; i < 4; ++i) msg[pf::net::kSenderOffset + i] = uint8_t(uint32_t(s.me.id) >> (8 * i));
-    s.peer->send(s.server, channel, msg);
+        for (size_t i = 0; i < 4; ++i) msg[pf::net::kSenderOffset + i] = uint8_t(uint32_t(s.peer.me.id) >> (8 * i));
+    s.peer.transport->send(s.peer.server, channel, msg);
     s.world.frame(0.02, 0);
-    s.drain();
+    s.peer.drain();
     return 0;
 }
