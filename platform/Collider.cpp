@@ -130,6 +130,7 @@ bool buildShape(ColliderState& c, bool wantHull) {
     c.meshAsHull = false;
     c.volume = 0;
     c.params = currentParams(c);
+    c.paramsPrint = fingerprint(c.params);
     c.paramsKnown = true;
     Vec3 s = glm::abs(c.scale);
     if (!finite(s)) return bad(c, "the object's scale is not finite");

@@ -22,8 +22,7 @@ void PhysicsImpl::step(double dtd) {
     if (!(dtd > 0) || !std::isfinite(dtd)) return;
     ++stats.steps;
     stepping = true;
-    sync();
-    applyVelocities(dtd);
+    sync([this, dt = float(dtd)](BodyState& b) { applyVelocities(b, dt); });
     syncActions();
     dyn.stepSimulation(btScalar(dtd), 0, btScalar(dtd));
     writeBack();
@@ -61,34 +60,34 @@ void PhysicsImpl::syncActions() {
     }
 }
 
-void PhysicsImpl::applyVelocities(double dtd) {
-    float dt = float(dtd);
-    for (BodyState* bp : bodies) {
-        if (!bp || !bp->inWorld) continue;
-        BodyState& b = *bp;
-        Rigidbody& r = b.self;
-        btRigidBody& rb = *b.rb;
-        if (!b.dynamic()) {
-            if (b.movePos || b.moveRot) {
-                b.setObjectPose(b.movePos.value_or(b.objectPosition()), b.moveRot.value_or(b.objectRotation()), false);
-                b.version = 0;  // written back after the step
-            }
+void PhysicsImpl::applyVelocities(BodyState& b, float dt) {
+    if (!b.inWorld) return;
+    Rigidbody& r = b.self;
+    btRigidBody& rb = *b.rb;
+    if (!b.dynamic()) {
+        if (b.moving) {
+            b.setObjectPose(b.movePos.value_or(b.objectPosition()), b.moveRot.value_or(b.objectRotation()), false);
+            b.version = 0;  // written back after the step
             b.movePos.reset();
             b.moveRot.reset();
-            b.pending = {};
-            continue;
+            b.moving = false;
         }
-        if (b.movePos || b.moveRot) {
-            b.setObjectPose(b.movePos.value_or(b.objectPosition()), b.moveRot.value_or(b.objectRotation()), true);
-            b.movePos.reset();
-            b.moveRot.reset();
-            rb.activate(true);
-        }
-        if (b.pending.any) rb.activate(true);
-        else if (rb.getActivationState() == ISLAND_SLEEPING) {
-            b.preVelocity = Vec3(0);
-            continue;  // nothing pending: sleepers cost this much
-        }
+        if (b.pending.any) b.pending = {};
+        return;
+    }
+    if (b.moving) {
+        b.setObjectPose(b.movePos.value_or(b.objectPosition()), b.moveRot.value_or(b.objectRotation()), true);
+        b.movePos.reset();
+        b.moveRot.reset();
+        b.moving = false;
+        rb.activate(true);
+    }
+    if (b.pending.any) rb.activate(true);
+    else if (rb.getActivationState() == ISLAND_SLEEPING) {
+        b.preVelocity = Vec3(0);
+        return;  // nothing pending: sleepers cost this much
+    }
+    {
         float invMass = 1.f / b.appliedMass;
         Vec3 v = toVec(rb.getLinearVelocity());
         Vec3 w = toVec(rb.getAngularVelocity());

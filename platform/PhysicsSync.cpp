@@ -418,7 +418,9 @@ void PhysicsImpl::readdIfAsked() {
         if (c && !c->solidChild() && c->inWorld) readd(*c);
 }
 
-void PhysicsImpl::sync() {
+void PhysicsImpl::sync() { sync(nullptr); }
+
+void PhysicsImpl::sync(const std::function<void(BodyState&)>& eachBodyAfter) {
     colliders.compact();
     bodies.compact();
     triggerObjects.compact();
@@ -431,8 +433,13 @@ void PhysicsImpl::sync() {
     for (size_t i = 0; i < colliders.size(); ++i)
         if (ColliderState* c = colliders[i]) syncCollider(*c, true, look);
     anyBodyDirty = false;
+    // One pass over the bodies: a step's own work on each follows its sync while its data is
+    // at hand.
     for (size_t i = 0; i < bodies.size(); ++i)
-        if (BodyState* b = bodies[i]) syncBody(*b, true, look.moves);
+        if (BodyState* b = bodies[i]) {
+            syncBody(*b, true, look.moves);
+            if (eachBodyAfter) eachBodyAfter(*b);
+        }
     seenChanges = Transform::changeCount();
     seenLayers = GameObject::layerChanges();
     fresh.clear();
@@ -482,7 +489,7 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full, SyncLook look) {
         assign(c);
         return;
     }
-    if (c.shape && bool(c.self.material) != c.shapeHasMaterial) {
+    if (bool(c.self.material) != c.shapeHasMaterial && c.shape) {
         c.shapeHasMaterial = bool(c.self.material);
         c.shape->setUserIndex2(c.shapeHasMaterial ? kShapeTagWithMaterial : kShapeTag);
     }
@@ -490,8 +497,8 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full, SyncLook look) {
     Vec3 scale = moved ? tf.lossyScale() : c.scale;
     // Only meshes care whether their body is dynamic (a hull) or not.
     auto wantHull = [&] { return c.solidChild() && !c.body->self.isKinematic; };
-    bool hullChanged = c.params.mesh && c.meshAsHull != (wantHull() || c.params.convex);
-    if (!(p == c.params) || scale != c.scale || hullChanged) {
+    bool hullChanged = c.kind() == Collider::Kind::Mesh && c.params.mesh && c.meshAsHull != (wantHull() || c.params.convex);
+    if (fingerprint(p) != c.paramsPrint || scale != c.scale || hullChanged) {
         bool hull = wantHull();
         c.scale = scale;
         c.version = v;

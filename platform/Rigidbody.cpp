@@ -101,7 +101,10 @@ void Rigidbody::setRotation(const Quat& q) {
 }
 
 void Rigidbody::movePosition(const Vec3& p) {
-    if (checkFinite(p, *this, "movePosition")) state().movePos = p;
+    if (!checkFinite(p, *this, "movePosition")) return;
+    BodyState& b = state();
+    b.movePos = p;
+    b.moving = true;
 }
 
 void Rigidbody::moveRotation(const Quat& q) {
@@ -109,7 +112,9 @@ void Rigidbody::moveRotation(const Quat& q) {
         log::error("Rigidbody.moveRotation: rotation is not valid on " + detail::describeObject(*this) + "; ignored");
         return;
     }
-    state().moveRot = glm::normalize(q);
+    BodyState& b = state();
+    b.moveRot = glm::normalize(q);
+    b.moving = true;
 }
 
 Vec3 Rigidbody::centerOfMass() const {

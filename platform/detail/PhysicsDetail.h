@@ -6,6 +6,9 @@
 #include <BulletDynamics/Dynamics/btActionInterface.h>
 
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -204,7 +207,20 @@ struct ShapeParams {
     bool operator==(const ShapeParams&) const = default;
 };
 
-struct ColliderState {
+// A fingerprint of the shape fields, so a step's look at them stays on one line.
+inline uint64_t fingerprint(const ShapeParams& p) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    for (float f : p.f) mix(std::bit_cast<uint32_t>(f));
+    mix(uint32_t(p.direction));
+    mix(reinterpret_cast<uintptr_t>(p.mesh));
+    mix(p.meshVersion);
+    mix(p.convex);
+    return h;
+}
+
+// Aligned to a cache line: the first line holds all a step reads of an unchanged collider.
+struct alignas(64) ColliderState {
     explicit ColliderState(Collider& c) : kind_(c.kind()), self(c) {}
     ~ColliderState();
 
@@ -212,7 +228,6 @@ private:
     Collider::Kind kind_;  // fixed by the component's class
 
 public:
-    // What every step's look at the fields reads comes first, together.
     bool registered = false;
     bool trigger = false;
     bool shapeHasMaterial = false;  // which tag the shape carries
@@ -223,8 +238,10 @@ public:
     int layer = 0;
     Collider& self;
     uint64_t version = 0;
-    ShapeParams params;
+    uint64_t paramsPrint = 0;  // fingerprint(params)
     Vec3 scale{1, 1, 1};
+
+    ShapeParams params;
 
     PhysicsImpl* phys = nullptr;
     uint32_t id = 0;     // index in PhysicsImpl::byId; tags contact points
@@ -263,43 +280,46 @@ public:
 
 // Forces (and the like) waiting for the next step; the common two first.
 struct Pending {
-    Vec3 force{0}, torque{0};
     bool any = false;
+    Vec3 force{0}, torque{0};
     Vec3 accel{0}, impulse{0}, velChange{0};
     Vec3 angAccel{0}, angImpulse{0}, angVelChange{0};
 };
 
-struct BodyState {
+// Aligned to a cache line: the first line holds all a step reads of a resting body.
+struct alignas(64) BodyState {
     explicit BodyState(Rigidbody& r);
     ~BodyState();
 
-    // What every step reads or writes comes first, together, ahead of the Bullet body.
     Rigidbody& self;
-    PhysicsImpl* phys = nullptr;
+    btRigidBody* const rb = &body;  // the Bullet body below, inside this state
+    uint64_t version = 0;
+    Vec3 preVelocity{0};
+    // Values applied to Bullet, compared with the fields each sync.
+    float appliedMass = -1;
+    uint32_t appliedConstraints = 0xffffffffu;
+    int freshSlot = -1;  // in PhysicsImpl::freshBodies
     bool registered = false;
     bool inWorld = false;
     bool shapeDirty = true;
-    // Values applied to Bullet, compared with the fields each sync.
     bool appliedKinematic = false;
     bool appliedDetect = true;
     bool appliedValid = false;
+    bool moving = false;  // movePos or moveRot waits for the step
+    Pending pending;      // `any` still on the first line
+
+    Vec3 com{0};  // local, unscaled
+    PhysicsImpl* phys = nullptr;
+    int slot = -1;  // in PhysicsImpl::bodies
     bool customCom = false;
     bool customInertia = false;
-    float appliedMass = -1;
-    uint32_t appliedConstraints = 0xffffffffu;
-    int slot = -1, freshSlot = -1;  // in PhysicsImpl::bodies and ::freshBodies
-    uint64_t version = 0;
-    Vec3 com{0};  // local, unscaled
-    Vec3 preVelocity{0};
-    Pending pending;
     std::vector<ColliderState*> solids;    // in attach order
     std::vector<ColliderState*> triggers;  // trigger colliders riding on this body
 
     btEmptyShape empty;  // the shape while it has no solid collider (made before the body)
     // The Bullet body lives inside the state: pushing and reading a body touches one
-    // allocation, not two. rb points at it.
+    // allocation, not two.
     btRigidBody body;
-    btRigidBody* const rb = &body;
     std::unique_ptr<btCompoundShape> compound;
     Proxy proxy;
 
@@ -441,6 +461,8 @@ struct PhysicsImpl {
     // Full: every field and pose (each step). For queries: only what moved, and dirty bodies;
     // field edits wait for the next step.
     void sync();
+    // The same, calling eachBodyAfter(body) right after each body's sync.
+    void sync(const std::function<void(BodyState&)>& eachBodyAfter);
     void syncForQuery();
     void readdIfAsked();
     void syncCollider(ColliderState& c, bool full, SyncLook look = {});
@@ -495,7 +517,8 @@ struct PhysicsImpl {
 
     // step
     void step(double dt);
-    void applyVelocities(double dt);
+    // Forces, gravity, drag and moves of one body, before the Bullet step.
+    void applyVelocities(BodyState& b, float dt);
     void writeBack();
     void gatherContacts();
     void gatherTriggers();
