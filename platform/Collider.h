@@ -89,7 +89,9 @@ struct Collision {
     Transform* transform() const;
 };
 
-class Collider : public Component {
+// Aligned to a cache line: the fields every physics step compares share one line, the one
+// after the component's own.
+class alignas(64) Collider : public Component {
 public:
     Collider();
     ~Collider() override;

@@ -42,7 +42,9 @@ enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
 template <>
 inline constexpr std::array enumNames<RigidbodyInterpolation> = {"None", "Interpolate", "Extrapolate"};
 
-class Rigidbody : public Component {
+// Aligned to a cache line: the fields every physics step reads share one line, the one
+// after the component's own.
+class alignas(64) Rigidbody : public Component {
 public:
     Rigidbody();
     ~Rigidbody() override;
