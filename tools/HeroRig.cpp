@@ -1,4 +1,5 @@
 #include "tools/HeroRig.h"
+#include "platform/JsonValue.h"
 
 #include <cmath>
 #include <stdexcept>
