@@ -1,5 +1,4 @@
 #include "tools/HeroRig.h"
-#include "platform/JsonValue.h"
 
 #include <cmath>
 #include <stdexcept>
