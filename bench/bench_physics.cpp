@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ClassInfo.h"
 #include "platform/Component.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
@@ -129,6 +130,7 @@ BENCHMARK(StackedBoxesEngine)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond
 
 void BuoyancyEngine(benchmark::State& state) {
     int n = int(state.range(0));
+    pf::registerClass<BenchFloater>("BenchFloater");  // as a game's classes are: only its phases run
     EngineScene scene(false);
     for (int i = 0; i < n; ++i) {
         pf::GameObject* o = scene.box(floatSpot(i, n), floatTilt(i));

@@ -233,7 +233,8 @@ bool buildShape(ColliderState& c, bool wantHull) {
     }
     c.shape->setUserPointer(&c);
     c.shape->setUserIndex(int(c.id));
-    c.shape->setUserIndex2(c.self.material ? kShapeTagWithMaterial : kShapeTag);
+    c.shapeHasMaterial = bool(c.self.material);
+    c.shape->setUserIndex2(c.shapeHasMaterial ? kShapeTagWithMaterial : kShapeTag);
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 namespace pf {
 
-Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name; }
 const std::string& Component::tag() const { return object_->tag; }
 

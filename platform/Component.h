@@ -25,7 +25,7 @@ public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *object_; }
-    Transform& transform() const;
+    inline Transform& transform() const;  // defined in platform/Object.h
     const std::string& name() const;
     const std::string& tag() const;
 

@@ -12,19 +12,9 @@ namespace pf {
 
 // ---- Transform ----------------------------------------------------------------------
 
-namespace {
-uint64_t gTransformChanges = 0;
-}  // namespace
-
-uint64_t Transform::changeCount() { return gTransformChanges; }
-
-void Transform::changed() {
-    ++gTransformChanges;
-    ++version_;
+void Transform::childrenChanged() {
     for (GameObject* c : children_) c->transform_.changed();
 }
-
-uint64_t Transform::version() const { return version_; }
 
 void Transform::setLocalPosition(const Vec3& p) {
     localPosition_ = p;
@@ -47,14 +37,9 @@ void Transform::setLocalPose(const Transform& from) {
 Vec3 Transform::localEulerAngles() const { return pf::eulerAngles(localRotation_); }
 void Transform::setLocalEulerAngles(const Vec3& e) { setLocalRotation(euler(e)); }
 
-Vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    return parent_->transform_.transformPoint(localPosition_);
-}
-Quat Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->transform_.rotation() * localRotation_;
-}
+Vec3 Transform::positionUnderParent() const { return parent_->transform_.transformPoint(localPosition_); }
+Quat Transform::rotationUnderParent() const { return parent_->transform_.rotation() * localRotation_; }
+Vec3 Transform::parentTransformPoint(const Vec3& p) const { return parent_->transform_.transformPoint(p); }
 void Transform::setPosition(const Vec3& p) {
     localPosition_ = parent_ ? parent_->transform_.inverseTransformPoint(p) : p;
     changed();
@@ -65,15 +50,20 @@ void Transform::setRotation(const Quat& q) {
     changed();
 }
 void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
-    setPosition(p);
-    setRotation(q);
+    // One change, not two: children and the change count see a single move.
+    Quat n = glm::normalize(q);
+    if (parent_) {
+        localPosition_ = parent_->transform_.inverseTransformPoint(p);
+        localRotation_ = glm::normalize(glm::inverse(parent_->transform_.rotation()) * n);
+    } else {
+        localPosition_ = p;
+        localRotation_ = n;
+    }
+    changed();
 }
 Vec3 Transform::eulerAngles() const { return pf::eulerAngles(rotation()); }
 void Transform::setEulerAngles(const Vec3& e) { setRotation(euler(e)); }
-Vec3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    return parent_->transform_.lossyScale() * localScale_;
-}
+Vec3 Transform::lossyScaleUnderParent() const { return parent_->transform_.lossyScale() * localScale_; }
 
 Vec3 Transform::forward() const { return pf::rotate(rotation(), vec::forward); }
 Vec3 Transform::right() const { return pf::rotate(rotation(), vec::right); }
@@ -88,10 +78,6 @@ Mat4 Transform::localToWorldMatrix() const {
 }
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
-Vec3 Transform::transformPoint(const Vec3& p) const {
-    Vec3 local = localPosition_ + pf::rotate(localRotation_, localScale_ * p);
-    return parent_ ? parent_->transform_.transformPoint(local) : local;
-}
 Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
     Vec3 inParent = parent_ ? parent_->transform_.inverseTransformPoint(p) : p;
     Vec3 d = pf::rotate(glm::inverse(localRotation_), inParent - localPosition_);
@@ -245,6 +231,7 @@ void GameObject::setLayer(int l) {
         log::error("A game object can only be in one layer. The layer needs to be in the range [0...31]");
         return;
     }
+    if (layer_ != l) ++layerChanges_;
     layer_ = l;
 }
 void GameObject::setLayerRecursively(int l) {

@@ -39,14 +39,14 @@ public:
     void setLocalPose(const Transform& from);
 
     // World pose.
-    Vec3 position() const;
-    Quat rotation() const;
+    Vec3 position() const { return parent_ ? positionUnderParent() : localPosition_; }
+    Quat rotation() const { return parent_ ? rotationUnderParent() : localRotation_; }
     void setPosition(const Vec3& p);
     void setRotation(const Quat& q);
     void setPositionAndRotation(const Vec3& p, const Quat& q);
     Vec3 eulerAngles() const;
     void setEulerAngles(const Vec3& e);
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const { return parent_ ? lossyScaleUnderParent() : localScale_; }
 
     Vec3 forward() const;
     Vec3 right() const;
@@ -56,7 +56,10 @@ public:
 
     Mat4 localToWorldMatrix() const;
     Mat4 worldToLocalMatrix() const;
-    Vec3 transformPoint(const Vec3& p) const;
+    Vec3 transformPoint(const Vec3& p) const {
+        Vec3 local = localPosition_ + pf::rotate(localRotation_, localScale_ * p);
+        return parent_ ? parentTransformPoint(local) : local;
+    }
     Vec3 inverseTransformPoint(const Vec3& p) const;
     Vec3 transformDirection(const Vec3& d) const;  // rotation only
     Vec3 inverseTransformDirection(const Vec3& d) const;
@@ -92,16 +95,28 @@ public:
 
     // Bumped on every change of this transform or an ancestor; physics uses it to
     // notice teleports.
-    uint64_t version() const;
+    uint64_t version() const { return version_; }
     // Bumped on every change of any transform, so physics queries can skip looking for
     // moves when nothing moved.
-    static uint64_t changeCount();
+    static uint64_t changeCount() { return changes_; }
 
 private:
     friend class GameObject;
     friend class World;
     friend class detail::WorldState;
-    void changed();
+    // Physics reads poses and versions every step: the common case (a root, no children)
+    // stays inline.
+    void changed() {
+        ++changes_;
+        ++version_;
+        if (!children_.empty()) childrenChanged();
+    }
+    void childrenChanged();
+    Vec3 positionUnderParent() const;
+    Quat rotationUnderParent() const;
+    Vec3 lossyScaleUnderParent() const;
+    Vec3 parentTransformPoint(const Vec3& p) const;
+    static inline uint64_t changes_ = 0;
     GameObject& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
@@ -121,6 +136,8 @@ public:
 
     int layer() const { return layer_; }
     void setLayer(int layer);
+    // Bumped on every layer change of any object, so physics can skip looking for them.
+    static uint64_t layerChanges() { return layerChanges_; }
     void setLayerRecursively(int layer);
 
     Transform& transform() { return transform_; }
@@ -176,6 +193,7 @@ private:
     friend class detail::WorldState;
     void addExisting(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
+    static inline uint64_t layerChanges_ = 0;
     int layer_ = 0;
     uint32_t worldIndex_ = 0;   // position in the world's object list
     uint32_t deleteBatch_ = 0;  // which teardown is deleting it
@@ -191,6 +209,8 @@ private:
 #include "platform/Component.h"
 
 namespace pf {
+
+inline Transform& Component::transform() const { return object_->transform(); }
 
 template <class T, class... Args>
 T* GameObject::addComponent(Args&&... args) {

@@ -127,6 +127,7 @@ BodyState::~BodyState() {
 
 Vec3 BodyState::objectPosition() const {
     const btTransform& t = rb->getWorldTransform();
+    if (com == Vec3(0)) return toVec(t.getOrigin());  // most bodies: symmetric shapes
     return toVec(t.getOrigin() - t.getBasis() * toBt(com));
 }
 Quat BodyState::objectRotation() const { return toQuat(rb->getWorldTransform().getRotation()); }

@@ -89,15 +89,14 @@ void PhysicsImpl::applyVelocities(double dtd) {
             b.preVelocity = Vec3(0);
             continue;  // nothing pending: sleepers cost this much
         }
-        Pending p = b.pending;
-        if (p.any) b.pending = {};
         float invMass = 1.f / b.appliedMass;
         Vec3 v = toVec(rb.getLinearVelocity());
         Vec3 w = toVec(rb.getAngularVelocity());
-        if (p.any) {
+        if (Pending& p = b.pending; p.any) {
             v += (p.force * invMass + p.accel) * dt + p.impulse * invMass + p.velChange;
             const btMatrix3x3& invI = rb.getInvInertiaTensorWorld();
             w += toVec(invI * toBt(p.torque * dt + p.angImpulse)) + p.angAccel * dt + p.angVelChange;
+            p = {};
         }
         if (r.useGravity) v += gravity * dt;
         float drag = std::isfinite(r.drag) ? std::max(0.f, r.drag) : 0.f;
@@ -108,8 +107,8 @@ void PhysicsImpl::applyVelocities(double dtd) {
         w *= toVec(rb.getAngularFactor());
         float maxW = r.maxAngularVelocity;
         if (std::isfinite(maxW) && maxW >= 0) {
-            float len = glm::length(w);
-            if (len > maxW) w *= maxW / len;
+            float len2 = glm::dot(w, w);
+            if (len2 > maxW * maxW) w *= maxW / std::sqrt(len2);
         }
         if (!finite(v) || !finite(w)) {
             log::error("Rigidbody velocity became invalid on " + describeObject(r) + "; reset to zero");
@@ -133,10 +132,13 @@ void PhysicsImpl::writeBack() {
         Transform& tf = b.self.transform();
         uint64_t before = Transform::changeCount();
         tf.setPositionAndRotation(b.objectPosition(), b.objectRotation());
-        writes += Transform::changeCount() - before;
+        // Objects below a body moved with it: what they carry (colliders of their own,
+        // nested bodies) is looked at in the next sync, so those moves are not ours.
+        if (tf.childCount() == 0) writes += Transform::changeCount() - before;
         b.version = tf.version();
         // Our own write moved the colliders under the body, not game code.
-        for (ColliderState* c : b.solids) c->version = c->gameObject().transform().version();
+        for (ColliderState* c : b.solids)
+            c->version = &c->gameObject() == &b.self.gameObject() ? b.version : c->gameObject().transform().version();
         updateRidingTriggers(b);
     }
     // Only if nothing else moved in between do our own writes count as seen.

@@ -423,13 +423,18 @@ void PhysicsImpl::sync() {
     bodies.compact();
     triggerObjects.compact();
     readdIfAsked();
+    // Every step looks at every collider's and body's fields; their transforms and layers only
+    // when some transform or layer changed since the last look (most steps only the bodies'
+    // own poses were written back), so a resting world stays cheap to poll.
+    SyncLook look{Transform::changeCount() != seenChanges, GameObject::layerChanges() != seenLayers};
     // Colliders may attach, detach or reshape (marking bodies dirty); then bodies catch up.
     for (size_t i = 0; i < colliders.size(); ++i)
-        if (ColliderState* c = colliders[i]) syncCollider(*c, true);
+        if (ColliderState* c = colliders[i]) syncCollider(*c, true, look);
     anyBodyDirty = false;
     for (size_t i = 0; i < bodies.size(); ++i)
-        if (BodyState* b = bodies[i]) syncBody(*b, true);
+        if (BodyState* b = bodies[i]) syncBody(*b, true, look.moves);
     seenChanges = Transform::changeCount();
+    seenLayers = GameObject::layerChanges();
     fresh.clear();
     freshBodies.clear();
 }
@@ -453,11 +458,11 @@ void PhysicsImpl::syncForQuery() {
     seenChanges = Transform::changeCount();
 }
 
-void PhysicsImpl::syncCollider(ColliderState& c, bool full) {
+void PhysicsImpl::syncCollider(ColliderState& c, bool full, SyncLook look) {
     if (!c.registered) return;
     const GameObject& go = c.gameObject();
     const Transform& tf = go.transform();
-    uint64_t v = tf.version();
+    uint64_t v = look.moves || c.freshSlot >= 0 ? tf.version() : c.version;
     bool moved = v != c.version;
     if (!full && !moved) return;
     if (moved) {
@@ -477,9 +482,9 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full) {
         assign(c);
         return;
     }
-    if (c.shape) {
-        int tag = c.self.material ? kShapeTagWithMaterial : kShapeTag;
-        if (c.shape->getUserIndex2() != tag) c.shape->setUserIndex2(tag);
+    if (c.shape && bool(c.self.material) != c.shapeHasMaterial) {
+        c.shapeHasMaterial = bool(c.self.material);
+        c.shape->setUserIndex2(c.shapeHasMaterial ? kShapeTagWithMaterial : kShapeTag);
     }
     ShapeParams p = currentParams(c);
     Vec3 scale = moved ? tf.lossyScale() : c.scale;
@@ -502,7 +507,7 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full) {
         }
         return;
     }
-    if (go.layer() != c.layer) {
+    if ((look.layers || c.freshSlot >= 0) && go.layer() != c.layer) {
         c.layer = go.layer();
         readd(c);
     }
@@ -529,7 +534,7 @@ void PhysicsImpl::syncCollider(ColliderState& c, bool full) {
     }
 }
 
-void PhysicsImpl::syncBody(BodyState& b, bool full) {
+void PhysicsImpl::syncBody(BodyState& b, bool full, bool lookForMoves) {
     if (!b.registered) return;
     if (b.shapeDirty) {
         rebuildBody(b);
@@ -539,6 +544,7 @@ void PhysicsImpl::syncBody(BodyState& b, bool full) {
     bool unchanged = b.appliedValid && r.mass == b.appliedMass && r.isKinematic == b.appliedKinematic &&
                      r.constraints == b.appliedConstraints && r.detectCollisions == b.appliedDetect;
     if (full && !unchanged) applyBodySettings(b, false);
+    if (!lookForMoves && b.freshSlot < 0) return;
     const Transform& tf = b.self.transform();
     uint64_t v = tf.version();
     if (v != b.version) {

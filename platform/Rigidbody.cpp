@@ -22,7 +22,7 @@ inline bool checkFinite(const Vec3& v, const Rigidbody& rb, const char* what) {
     return false;
 }
 
-inline void accumulate(detail::Pending& p, const Vec3& v, ForceMode mode, bool angular) {
+[[gnu::always_inline]] inline void accumulate(detail::Pending& p, const Vec3& v, ForceMode mode, bool angular) {
     switch (mode) {
         case ForceMode::Force: (angular ? p.torque : p.force) += v; break;
         case ForceMode::Acceleration: (angular ? p.angAccel : p.accel) += v; break;
@@ -186,14 +186,26 @@ void Rigidbody::addRelativeTorque(const Vec3& t, ForceMode mode) {
 }
 
 void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode) {
-    if (!checkFinite(f, *this, "addForceAtPosition") || !checkFinite(p, *this, "addForceAtPosition")) return;
+    // x - x is 0 for every finite x and NaN otherwise: one test for all six numbers.
+    float probe = (f.x - f.x) + (f.y - f.y) + (f.z - f.z) + (p.x - p.x) + (p.y - p.y) + (p.z - p.z);
+    if (probe != 0.f) [[unlikely]] {
+        reportNotFinite(*this, "addForceAtPosition");
+        return;
+    }
     BodyState& b = state();
     // Where the body already is (nothing moved it since the physics last saw it), its centre
     // of mass is Bullet's origin: no need to bring the world up to date for every push.
     bool current = b.inWorld && !b.shapeDirty && b.version == transform().version();
     Vec3 com = current ? toVec(b.rb->getWorldTransform().getOrigin()) : worldCenterOfMass();
+    Vec3 torque = glm::cross(p - com, f);
+    if (mode == ForceMode::Force) {  // what buoyancy and thrusters push with, many times a step
+        b.pending.force += f;
+        b.pending.torque += torque;
+        b.pending.any = true;
+        return;
+    }
     accumulate(b.pending, f, mode, false);
-    accumulate(b.pending, glm::cross(p - com, f), mode, true);
+    accumulate(b.pending, torque, mode, true);
 }
 
 void Rigidbody::addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier, ForceMode mode) {

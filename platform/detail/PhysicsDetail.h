@@ -205,15 +205,31 @@ struct ShapeParams {
 };
 
 struct ColliderState {
-    explicit ColliderState(Collider& c) : self(c), kind_(c.kind()) {}
+    explicit ColliderState(Collider& c) : kind_(c.kind()), self(c) {}
     ~ColliderState();
 
-    Collider& self;
-    PhysicsImpl* phys = nullptr;
+private:
+    Collider::Kind kind_;  // fixed by the component's class
+
+public:
+    // What every step's look at the fields reads comes first, together.
     bool registered = false;
-    uint32_t id = 0;  // index in PhysicsImpl::byId; tags contact points
-    int slot = -1, freshSlot = -1;  // in PhysicsImpl::colliders and ::fresh
-    int triggerSlot = -1;           // in PhysicsImpl::triggerObjects while in the Bullet world
+    bool trigger = false;
+    bool shapeHasMaterial = false;  // which tag the shape carries
+    bool meshAsHull = false;
+    bool paramsKnown = false;
+    bool inWorld = false;
+    int freshSlot = -1;  // in PhysicsImpl::fresh
+    int layer = 0;
+    Collider& self;
+    uint64_t version = 0;
+    ShapeParams params;
+    Vec3 scale{1, 1, 1};
+
+    PhysicsImpl* phys = nullptr;
+    uint32_t id = 0;     // index in PhysicsImpl::byId; tags contact points
+    int slot = -1;       // in PhysicsImpl::colliders
+    int triggerSlot = -1;  // in PhysicsImpl::triggerObjects while in the Bullet world
 
     // Where it lives: a solid child of a body's shape, or its own collision object.
     BodyState* body = nullptr;
@@ -228,13 +244,7 @@ struct ColliderState {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     MeshPtr mesh;  // kept for texture coordinates
-    bool meshAsHull = false;
     float volume = 0;
-    ShapeParams params;
-    bool paramsKnown = false;
-    bool trigger = false;
-    Vec3 scale{1, 1, 1};
-    uint64_t version = 0;
 
     // Pose of the collider (object pose plus rotated, scaled centre), relative to the body's
     // object frame when attached, else in the world.
@@ -245,33 +255,47 @@ struct ColliderState {
     // Bullet-level code such as a vehicle raycaster treats it like any other body.
     std::unique_ptr<btRigidBody> object;
     Proxy proxy;
-    bool inWorld = false;
-    int layer = 0;
 
     btTransform worldTransform() const;
     const btCollisionShape* leafShape() const { return shape.get(); }
     GameObject& gameObject() const { return self.gameObject(); }
-
-private:
-    Collider::Kind kind_;  // fixed by the component's class
 };
 
+// Forces (and the like) waiting for the next step; the common two first.
 struct Pending {
-    Vec3 force{0}, accel{0}, impulse{0}, velChange{0};
-    Vec3 torque{0}, angAccel{0}, angImpulse{0}, angVelChange{0};
+    Vec3 force{0}, torque{0};
     bool any = false;
+    Vec3 accel{0}, impulse{0}, velChange{0};
+    Vec3 angAccel{0}, angImpulse{0}, angVelChange{0};
 };
 
 struct BodyState {
     explicit BodyState(Rigidbody& r);
     ~BodyState();
 
+    // What every step reads or writes comes first, together, ahead of the Bullet body.
     Rigidbody& self;
     PhysicsImpl* phys = nullptr;
     bool registered = false;
     bool inWorld = false;
+    bool shapeDirty = true;
+    // Values applied to Bullet, compared with the fields each sync.
+    bool appliedKinematic = false;
+    bool appliedDetect = true;
+    bool appliedValid = false;
+    bool customCom = false;
+    bool customInertia = false;
+    float appliedMass = -1;
+    uint32_t appliedConstraints = 0xffffffffu;
     int slot = -1, freshSlot = -1;  // in PhysicsImpl::bodies and ::freshBodies
-    btEmptyShape empty;  // the shape while it has no solid collider
+    uint64_t version = 0;
+    Vec3 com{0};  // local, unscaled
+    Vec3 preVelocity{0};
+    Pending pending;
+    std::vector<ColliderState*> solids;    // in attach order
+    std::vector<ColliderState*> triggers;  // trigger colliders riding on this body
+
+    btEmptyShape empty;  // the shape while it has no solid collider (made before the body)
     // The Bullet body lives inside the state: pushing and reading a body touches one
     // allocation, not two. rb points at it.
     btRigidBody body;
@@ -279,28 +303,10 @@ struct BodyState {
     std::unique_ptr<btCompoundShape> compound;
     Proxy proxy;
 
-    std::vector<ColliderState*> solids;    // in attach order
-    std::vector<ColliderState*> triggers;  // trigger colliders riding on this body
-    bool shapeDirty = true;
-
-    // Values applied to Bullet, compared with the fields each sync.
-    float appliedMass = -1;
-    bool appliedKinematic = false;
-    uint32_t appliedConstraints = 0xffffffffu;
-    bool appliedDetect = true;
-    bool appliedValid = false;
-
-    bool customCom = false;
-    Vec3 com{0};  // local, unscaled
-    bool customInertia = false;
     Vec3 inertia{1};
     Vec3 computedInertiaPerMass{0.1667f};
-
-    Pending pending;
     std::optional<Vec3> movePos;
     std::optional<Quat> moveRot;
-    uint64_t version = 0;
-    Vec3 preVelocity{0};
 
     // Object pose (its origin), derived from the centre-of-mass frame Bullet keeps.
     Vec3 objectPosition() const;
@@ -391,6 +397,11 @@ struct Event {
     bool sideB = false;      // collisions: the receiver is side b
 };
 
+// What a sync looks at besides the fields: transforms (versions) and layers.
+struct SyncLook {
+    bool moves = true, layers = true;
+};
+
 struct PhysicsImpl {
     PhysicsImpl(World& w, Physics& p);
     ~PhysicsImpl();
@@ -432,14 +443,15 @@ struct PhysicsImpl {
     void sync();
     void syncForQuery();
     void readdIfAsked();
-    void syncCollider(ColliderState& c, bool full);
-    void syncBody(BodyState& b, bool full);
+    void syncCollider(ColliderState& c, bool full, SyncLook look = {});
+    void syncBody(BodyState& b, bool full, bool lookForMoves = true);
     void markDirty(BodyState& b) {
         b.shapeDirty = true;
         anyBodyDirty = true;
     }
     bool anyBodyDirty = false;
     uint64_t seenChanges = 0;
+    uint64_t seenLayers = 0;
     Roster<ColliderState, &ColliderState::freshSlot> fresh;  // registered since the last full sync
     Roster<ColliderState, &ColliderState::triggerSlot> triggerObjects;  // trigger colliders in the world
     Roster<BodyState, &BodyState::freshSlot> freshBodies;

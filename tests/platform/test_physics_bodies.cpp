@@ -268,6 +268,24 @@ TEST_F(PhysicsBodyTest, KinematicBodyFollowsItsParentAndIsHitThere) {
     EXPECT_TRUE(approx(child->transform().position(), {20.1f, 0, 5}));
 }
 
+TEST_F(PhysicsBodyTest, KinematicBodyCarriedByAFallingBodyIsHitWhereItIsCarried) {
+    // The carrier is moved by the physics, not by game code: what rides below it must still
+    // be noticed, step after step, while nothing else in the world moves.
+    GameObject* crate = ball({0, 10, 0});
+    GameObject* lamp = w.object("Lamp", crate);
+    lamp->transform().setLocalPosition({0, 0, 5});
+    lamp->addComponent<BoxCollider>();
+    auto* lampBody = lamp->addComponent<Rigidbody>();
+    lampBody->isKinematic = true;
+    w.frames(50);
+    float y = lamp->transform().position().y;
+    ASSERT_LT(y, 7.f) << "the crate falls and carries the lamp";
+    auto hit = phys().raycast({0, 20, 5}, vec::down, 40);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->rigidbody.get(), lampBody);
+    EXPECT_NEAR(hit->point.y, y + 0.5f, 0.3f) << "hit at " << hit->point.y << ", carried to " << y;
+}
+
 TEST_F(PhysicsBodyTest, BulletLevelVehicleRaysSeeStaticGround) {
     ground();
     btDefaultVehicleRaycaster caster(&phys().bulletWorld());
