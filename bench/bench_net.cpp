@@ -13,6 +13,7 @@
 
 #include "bench/BenchMain.h"
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"

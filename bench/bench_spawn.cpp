@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Rigidbody.h"

@@ -19,6 +19,7 @@
 #include "game/src/Session.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
+#include "platform/JsonValue.h"
 #include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"

@@ -8,6 +8,7 @@
 
 #include "flow/ShowcaseTypes.h"
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Material.h"
 #include "platform/Noise.h"
 #include "platform/Random.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "FuzzCommon.h"
+#include "platform/JsonValue.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"
 

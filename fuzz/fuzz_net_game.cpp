@@ -13,6 +13,7 @@
 
 #include "net/NetworkManager.h"
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FuzzCommon.h"
+#include "platform/JsonValue.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"
 

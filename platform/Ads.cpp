@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/JsonFile.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "platform/Settings.h"

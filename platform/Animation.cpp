@@ -5,6 +5,7 @@
 
 #include "platform/Animator.h"
 #include "platform/ClipPlayer.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 
@@ -210,7 +211,7 @@ Json AnimationClip::toJson() const {
     Json j;
     j["name"] = name;
     j["length"] = length;
-    j["wrapMode"] = FieldCodec<AnimationWrapMode>::write(wrapMode);
+    FieldCodec<AnimationWrapMode>::write(wrapMode, j["wrapMode"]);
     j["frameRate"] = frameRate;
     if (!events.empty()) {
         Json es = Json::array();
@@ -223,10 +224,11 @@ Json AnimationClip::toJson() const {
     }
     if (!curves.empty()) {
         Json cs = Json::array();
-        for (auto& c : curves)
-            cs.push_back({{"path", c.path},
-                          {"property", curvePropertyName(c.property)},
-                          {"keys", FieldCodec<AnimationCurve>::write(c.curve)}});
+        for (auto& c : curves) {
+            Json cj{{"path", c.path}, {"property", curvePropertyName(c.property)}};
+            FieldCodec<AnimationCurve>::write(c.curve, cj["keys"]);
+            cs.push_back(std::move(cj));
+        }
         j["curves"] = std::move(cs);
     }
     return j;
@@ -248,9 +250,9 @@ void FieldCodec<AnimationClipPtr>::read(AnimationClipPtr& v, const Json& j, Read
     v = AnimationClip::fromJson(j);
 }
 
-Json FieldCodec<AnimationClipPtr>::write(const AnimationClipPtr& v) {
-    if (!v) return nullptr;
-    return v->toJson();
+void FieldCodec<AnimationClipPtr>::write(const AnimationClipPtr& v, Json& out) {
+    if (!v) out = nullptr;
+    else out = v->toJson();
 }
 
 // ---- the service ----------------------------------------------------------------------------

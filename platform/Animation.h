@@ -86,7 +86,7 @@ template <>
 struct FieldCodec<AnimationClipPtr> {
     static constexpr const char* name = "AnimationClip";
     static void read(AnimationClipPtr& v, const Json& j, ReadContext& ctx);
-    static Json write(const AnimationClipPtr& v);
+    static void write(const AnimationClipPtr& v, Json& out);
 };
 
 class Animation {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ClipPlayer.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 
@@ -50,12 +51,13 @@ void FieldCodec<AnimatorParameter>::read(AnimatorParameter& v, const Json& j, Re
     if (p.name.empty()) throw FieldError("a parameter needs a name");
     v = std::move(p);
 }
-Json FieldCodec<AnimatorParameter>::write(const AnimatorParameter& v) {
+void FieldCodec<AnimatorParameter>::write(const AnimatorParameter& v, Json& out) {
     Json d;
     if (v.type == AnimatorParameterType::Bool || v.type == AnimatorParameterType::Trigger) d = v.defaultValue != 0;
     else if (v.type == AnimatorParameterType::Int) d = int(v.defaultValue);
     else d = v.defaultValue;
-    return {{"name", v.name}, {"type", FieldCodec<AnimatorParameterType>::write(v.type)}, {"default", d}};
+    out = {{"name", v.name}, {"type", nullptr}, {"default", d}};
+    FieldCodec<AnimatorParameterType>::write(v.type, out["type"]);
 }
 
 void FieldCodec<AnimatorCondition>::read(AnimatorCondition& v, const Json& j, ReadContext& ctx) {
@@ -66,8 +68,9 @@ void FieldCodec<AnimatorCondition>::read(AnimatorCondition& v, const Json& j, Re
     readKey(j, "threshold", c.threshold, ctx);
     v = std::move(c);
 }
-Json FieldCodec<AnimatorCondition>::write(const AnimatorCondition& v) {
-    return {{"parameter", v.parameter}, {"mode", FieldCodec<AnimatorConditionMode>::write(v.mode)}, {"threshold", v.threshold}};
+void FieldCodec<AnimatorCondition>::write(const AnimatorCondition& v, Json& out) {
+    out = {{"parameter", v.parameter}, {"mode", nullptr}, {"threshold", v.threshold}};
+    FieldCodec<AnimatorConditionMode>::write(v.mode, out["mode"]);
 }
 
 void FieldCodec<AnimatorStateInfo>::read(AnimatorStateInfo& v, const Json& j, ReadContext& ctx) {
@@ -79,8 +82,8 @@ void FieldCodec<AnimatorStateInfo>::read(AnimatorStateInfo& v, const Json& j, Re
     if (s.name.empty()) throw FieldError("a state needs a name");
     v = std::move(s);
 }
-Json FieldCodec<AnimatorStateInfo>::write(const AnimatorStateInfo& v) {
-    return {{"name", v.name}, {"clip", v.clip}, {"speed", v.speed}};
+void FieldCodec<AnimatorStateInfo>::write(const AnimatorStateInfo& v, Json& out) {
+    out = {{"name", v.name}, {"clip", v.clip}, {"speed", v.speed}};
 }
 
 void FieldCodec<AnimatorTransition>::read(AnimatorTransition& v, const Json& j, ReadContext& ctx) {
@@ -94,12 +97,9 @@ void FieldCodec<AnimatorTransition>::read(AnimatorTransition& v, const Json& j, 
     if (t.duration < 0) throw FieldError("duration must not be negative");
     v = std::move(t);
 }
-Json FieldCodec<AnimatorTransition>::write(const AnimatorTransition& v) {
-    return {{"from", v.from},
-            {"to", v.to},
-            {"duration", v.duration},
-            {"exitTime", v.exitTime},
-            {"conditions", FieldCodec<std::vector<AnimatorCondition>>::write(v.conditions)}};
+void FieldCodec<AnimatorTransition>::write(const AnimatorTransition& v, Json& out) {
+    out = {{"from", v.from}, {"to", v.to}, {"duration", v.duration}, {"exitTime", v.exitTime}, {"conditions", nullptr}};
+    FieldCodec<std::vector<AnimatorCondition>>::write(v.conditions, out["conditions"]);
 }
 
 // ---- Animator ----------------------------------------------------------------------------------

@@ -59,25 +59,25 @@ template <>
 struct FieldCodec<AnimatorParameter> {
     static constexpr const char* name = "AnimatorParameter";
     static void read(AnimatorParameter& v, const Json& j, ReadContext& ctx);
-    static Json write(const AnimatorParameter& v);
+    static void write(const AnimatorParameter& v, Json& out);
 };
 template <>
 struct FieldCodec<AnimatorCondition> {
     static constexpr const char* name = "AnimatorCondition";
     static void read(AnimatorCondition& v, const Json& j, ReadContext& ctx);
-    static Json write(const AnimatorCondition& v);
+    static void write(const AnimatorCondition& v, Json& out);
 };
 template <>
 struct FieldCodec<AnimatorStateInfo> {
     static constexpr const char* name = "AnimatorState";
     static void read(AnimatorStateInfo& v, const Json& j, ReadContext& ctx);
-    static Json write(const AnimatorStateInfo& v);
+    static void write(const AnimatorStateInfo& v, Json& out);
 };
 template <>
 struct FieldCodec<AnimatorTransition> {
     static constexpr const char* name = "AnimatorTransition";
     static void read(AnimatorTransition& v, const Json& j, ReadContext& ctx);
-    static Json write(const AnimatorTransition& v);
+    static void write(const AnimatorTransition& v, Json& out);
 };
 
 class Animator : public Component {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/AudioSource.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 
@@ -91,9 +92,9 @@ void FieldCodec<AudioClipPtr>::read(AudioClipPtr& v, const Json& j, ReadContext&
     v = std::make_shared<const AudioClip>(std::move(c));
 }
 
-Json FieldCodec<AudioClipPtr>::write(const AudioClipPtr& v) {
-    if (!v) return nullptr;
-    return v->name;
+void FieldCodec<AudioClipPtr>::write(const AudioClipPtr& v, Json& out) {
+    if (!v) out = nullptr;
+    else out = v->name;
 }
 
 // ---- null backend ---------------------------------------------------------------------------------

@@ -38,7 +38,7 @@ template <>
 struct FieldCodec<AudioClipPtr> {
     static constexpr const char* name = "AudioClip";
     static void read(AudioClipPtr& v, const Json& j, ReadContext& ctx);
-    static Json write(const AudioClipPtr& v);
+    static void write(const AudioClipPtr& v, Json& out);
 };
 
 enum class AudioRolloff { Logarithmic, Linear, Custom };  // Custom is treated as Logarithmic

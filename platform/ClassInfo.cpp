@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/DataLimits.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 
 namespace pf {
@@ -147,6 +148,118 @@ void readFloats(const Json& j, float* out, size_t n, size_t minN, const char* wh
     }
 }
 
+void FieldCodec<bool>::read(bool& v, const Json& j, ReadContext&) {
+    if (!j.is_boolean()) throw FieldError("expected true or false, got " + jsonKind(j));
+    v = j.get<bool>();
+}
+void FieldCodec<bool>::write(const bool& v, Json& out) { out = v; }
+
+void FieldCodec<std::string>::read(std::string& v, const Json& j, ReadContext&) {
+    if (!j.is_string()) throw FieldError("expected a string, got " + jsonKind(j));
+    v = j.get<std::string>();
+}
+void FieldCodec<std::string>::write(const std::string& v, Json& out) { out = v; }
+
+void FieldCodec<Vec2>::read(Vec2& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 2, 2, "[x, y]"); }
+void FieldCodec<Vec2>::write(const Vec2& v, Json& out) { out = Json::array({v.x, v.y}); }
+void FieldCodec<Vec3>::read(Vec3& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 3, 3, "[x, y, z]"); }
+void FieldCodec<Vec3>::write(const Vec3& v, Json& out) { out = Json::array({v.x, v.y, v.z}); }
+void FieldCodec<Vec4>::read(Vec4& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 4, 4, "[x, y, z, w]"); }
+void FieldCodec<Vec4>::write(const Vec4& v, Json& out) { out = Json::array({v.x, v.y, v.z, v.w}); }
+void FieldCodec<Color>::write(const Color& v, Json& out) { out = Json::array({v.r, v.g, v.b, v.a}); }
+void FieldCodec<Rect>::read(Rect& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 4, 4, "[x, y, width, height]"); }
+void FieldCodec<Rect>::write(const Rect& v, Json& out) { out = Json::array({v.x, v.y, v.width, v.height}); }
+
+namespace detail {
+int64_t readInteger(const Json& j, int64_t min, int64_t max) {
+    // A cast of a float that does not fit is undefined, hence the bound first.
+    if (!(j.is_number_integer() || (j.is_number_float() && std::abs(j.get<double>()) < 9.2e18 &&
+                                    j.get<double>() == double(int64_t(j.get<double>())))))
+        throw FieldError("expected an integer, got " + jsonKind(j));
+    int64_t x = j.is_number_integer() ? j.get<int64_t>() : int64_t(j.get<double>());
+    if (x < min || x > max) throw FieldError("integer " + std::to_string(x) + " out of range");
+    return x;
+}
+void writeInteger(int64_t v, Json& out) { out = v; }
+void writeUnsigned(uint64_t v, Json& out) { out = v; }
+
+double readNumber(const Json& j) {
+    if (!j.is_number()) throw FieldError("expected a number, got " + jsonKind(j));
+    return checkedNumber(j.get<double>());
+}
+void writeNumber(double v, Json& out) { out = v; }
+
+int64_t readEnum(const Json& j, std::span<const char* const> names, int64_t min, uint64_t max) {
+    if (j.is_number_integer()) {
+        int64_t x = j.get<int64_t>();
+        if (x < min || uint64_t(x) > max) throw FieldError("value " + std::to_string(x) + " out of range");
+        return x;
+    }
+    if (!j.is_string()) throw FieldError("expected an enum name or number, got " + jsonKind(j));
+    const std::string& name = j.get_ref<const std::string&>();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (name == names[i]) return int64_t(i);
+    throw FieldError("unknown value \"" + name + "\"");
+}
+void writeEnum(std::string_view name, int64_t value, Json& out) {
+    if (!name.empty()) out = std::string(name);
+    else out = value;
+}
+
+GameObject* readObjectPath(const Json& j, ReadContext& ctx) {
+    if (j.is_null()) return nullptr;
+    if (!j.is_string()) throw FieldError("expected an object path, got " + jsonKind(j));
+    GameObject* o = ctx.findObject(j.get<std::string>());
+    if (!o) throw FieldError("no object \"" + j.get<std::string>() + "\"");
+    return o;
+}
+void throwNoComponentAt(const Json& j) {
+    throw FieldError("object \"" + j.get<std::string>() + "\" has no component of the field's type");
+}
+void writeObjectPath(const GameObject* o, Json& out) {
+    if (!o) out = nullptr;
+    else out = o->transform().path();
+}
+
+size_t readListSize(const Json& j) {
+    if (!j.is_array()) throw FieldError("expected a list, got " + jsonKind(j));
+    return j.size();
+}
+const Json& listItem(const Json& j, size_t i) { return j[i]; }
+void rethrowForItem(size_t i, const FieldError& e) {
+    throw FieldError("item " + std::to_string(i) + ": " + e.what());
+}
+void beginList(Json& out) { out = Json::array(); }
+Json& appendItem(Json& list) {
+    list.push_back(nullptr);
+    return list.back();
+}
+
+std::shared_ptr<const Json> writeToNew(void (*write)(const void* value, Json& out), const void* value) {
+    auto j = std::make_shared<Json>();
+    write(value, *j);
+    return j;
+}
+
+void copyThroughJson(void (*write)(const void* src, Json& out), void (*read)(void* dst, const Json& j, ReadContext&),
+                     void* dst, const void* src, ReadContext& ctx) {
+    Json j;
+    write(src, j);
+    read(dst, j, ctx);
+}
+}  // namespace detail
+
+const Json& FieldInfo::defaultValue() const {
+    static const Json none;
+    return defaultJson ? *defaultJson : none;
+}
+
+Json writeField(const FieldInfo& f, const Component& c) {
+    Json j;
+    if (f.write) f.write(c, j);
+    return j;
+}
+
 void FieldCodec<Quat>::read(Quat& v, const Json& j, ReadContext&) {
     float f[4] = {0, 0, 0, 0};
     readFloats(j, f, 4, 3, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
@@ -160,9 +273,9 @@ void FieldCodec<Quat>::read(Quat& v, const Json& j, ReadContext&) {
     }
 }
 
-Json FieldCodec<Quat>::write(const Quat& v) {
+void FieldCodec<Quat>::write(const Quat& v, Json& out) {
     Vec3 e = eulerAngles(v);
-    return Json::array({e.x, e.y, e.z});
+    out = Json::array({e.x, e.y, e.z});
 }
 
 void FieldCodec<Color>::read(Color& v, const Json& j, ReadContext&) {
@@ -172,21 +285,10 @@ void FieldCodec<Color>::read(Color& v, const Json& j, ReadContext&) {
 }
 
 void FieldCodec<Ref<GameObject>>::read(Ref<GameObject>& v, const Json& j, ReadContext& ctx) {
-    if (j.is_null()) {
-        v = nullptr;
-        return;
-    }
-    if (!j.is_string()) throw FieldError("expected an object path, got " + jsonKind(j));
-    GameObject* o = ctx.findObject(j.get<std::string>());
-    if (!o) throw FieldError("no object \"" + j.get<std::string>() + "\"");
-    v = o;
+    v = detail::readObjectPath(j, ctx);
 }
 
-Json FieldCodec<Ref<GameObject>>::write(const Ref<GameObject>& v) {
-    GameObject* o = v.get();
-    if (!o) return nullptr;
-    return o->transform().path();
-}
+void FieldCodec<Ref<GameObject>>::write(const Ref<GameObject>& v, Json& out) { detail::writeObjectPath(v.get(), out); }
 
 void FieldCodec<AnimationCurve>::read(AnimationCurve& v, const Json& j, ReadContext&) {
     if (!j.is_array()) throw FieldError("expected a list of keys [time, value(, in, out)], got " + jsonKind(j));
@@ -210,10 +312,10 @@ void FieldCodec<AnimationCurve>::read(AnimationCurve& v, const Json& j, ReadCont
     v = std::move(c);
 }
 
-Json FieldCodec<AnimationCurve>::write(const AnimationCurve& v) {
+void FieldCodec<AnimationCurve>::write(const AnimationCurve& v, Json& out) {
     Json a = Json::array();
     for (auto& k : v.keys()) a.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
-    return a;
+    out = std::move(a);
 }
 
 ValueType typeOf(const Value& v) {

@@ -35,7 +35,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <limits>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -102,11 +103,17 @@ struct FieldInfo {
     uint32_t usage = UsageConfig;
     std::string type;  // readable type name ("float", "Vec3", "Ref<GameObject>", ...)
     std::function<void(Component&, const Json&, ReadContext&)> read;
-    std::function<Json(const Component&)> write;
+    // Sets `out` to the field's value (writeField() returns it).
+    std::function<void(const Component&, Json& out)> write;
     // From an original component to its clone (platform/detail/FieldClone.h).
     std::function<void(Component& to, const Component& from, CloneContext&)> copy;
-    Json defaultValue;
+    // The value a new component has (null when the class cannot be made).
+    std::shared_ptr<const Json> defaultJson;
+    const Json& defaultValue() const;
 };
+
+// The field's value in `c` (callers include platform/JsonValue.h to use it).
+Json writeField(const FieldInfo& f, const Component& c);
 
 struct ClassInfo {
     std::string name;
@@ -138,6 +145,8 @@ std::vector<const ClassInfo*> all();
 }  // namespace classes
 
 // ---- field codecs --------------------------------------------------------------------
+// Each codec reads a field from JSON and writes it into `out` (which it replaces). The JSON work
+// lives in ClassInfo.cpp so that this header needs only the forward declaration of pf::Json.
 template <class T, class = void>
 struct FieldCodec;
 
@@ -145,56 +154,66 @@ std::string jsonKind(const Json& j);
 // A number from a data file, refused (FieldError) when not finite or beyond kMaxDataMagnitude.
 double checkedNumber(double d);
 
-#define PF_EXPECT(cond, what) \
-    do {                      \
-        if (!(cond)) throw FieldError(std::string("expected ") + (what) + ", got " + jsonKind(j)); \
-    } while (0)
+namespace detail {
+// "expected an integer" unless a whole number in [min, max].
+int64_t readInteger(const Json& j, int64_t min, int64_t max);
+void writeInteger(int64_t v, Json& out);
+void writeUnsigned(uint64_t v, Json& out);
+double readNumber(const Json& j);
+void writeNumber(double v, Json& out);
+// Enumerations: a name from `names` (its index is the value) or a number in [min, max].
+int64_t readEnum(const Json& j, std::span<const char* const> names, int64_t min, uint64_t max);
+void writeEnum(std::string_view name, int64_t value, Json& out);
+// A path to an object in the file or world, or null (returned as nullptr).
+GameObject* readObjectPath(const Json& j, ReadContext& ctx);
+[[noreturn]] void throwNoComponentAt(const Json& j);
+void writeObjectPath(const GameObject* o, Json& out);
+// Lists: the size ("expected a list" when not one), an item, errors named by item.
+size_t readListSize(const Json& j);
+const Json& listItem(const Json& j, size_t i);
+[[noreturn]] void rethrowForItem(size_t i, const FieldError& e);
+// Makes `out` an empty list; appendItem() adds a null item and returns it to be written.
+void beginList(Json& out);
+Json& appendItem(Json& list);
+// Writes `value` through `write` into a new document.
+std::shared_ptr<const Json> writeToNew(void (*write)(const void* value, Json& out), const void* value);
+// Copies `src` into `dst` by writing it out and reading it back.
+void copyThroughJson(void (*write)(const void* src, Json& out), void (*read)(void* dst, const Json& j, ReadContext&),
+                     void* dst, const void* src, ReadContext& ctx);
+}  // namespace detail
 
 template <>
 struct FieldCodec<bool> {
     static constexpr const char* name = "bool";
-    static void read(bool& v, const Json& j, ReadContext&) {
-        PF_EXPECT(j.is_boolean(), "true or false");
-        v = j.get<bool>();
-    }
-    static Json write(const bool& v) { return v; }
+    static void read(bool& v, const Json& j, ReadContext&);
+    static void write(const bool& v, Json& out);
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr const char* name = "int";
     static void read(T& v, const Json& j, ReadContext&) {
-        // A whole float is taken too, when it fits (a cast of one that does not is undefined).
-        PF_EXPECT(j.is_number_integer() ||
-                      (j.is_number_float() && std::abs(j.get<double>()) < 9.2e18 &&
-                       j.get<double>() == double(int64_t(j.get<double>()))),
-                  "an integer");
-        int64_t x = j.is_number_integer() ? j.get<int64_t>() : int64_t(j.get<double>());
-        if (x < int64_t(std::numeric_limits<T>::min()) || x > int64_t(std::numeric_limits<T>::max()))
-            throw FieldError("integer " + std::to_string(x) + " out of range");
-        v = T(x);
+        // A whole float is taken too, when it fits.
+        v = T(detail::readInteger(j, int64_t(std::numeric_limits<T>::min()), int64_t(std::numeric_limits<T>::max())));
     }
-    static Json write(const T& v) { return v; }
+    static void write(const T& v, Json& out) {
+        if constexpr (std::is_signed_v<T>) detail::writeInteger(int64_t(v), out);
+        else detail::writeUnsigned(uint64_t(v), out);
+    }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr const char* name = "float";
-    static void read(T& v, const Json& j, ReadContext&) {
-        PF_EXPECT(j.is_number(), "a number");
-        v = T(checkedNumber(j.get<double>()));
-    }
-    static Json write(const T& v) { return v; }
+    static void read(T& v, const Json& j, ReadContext&) { v = T(detail::readNumber(j)); }
+    static void write(const T& v, Json& out) { detail::writeNumber(double(v), out); }
 };
 
 template <>
 struct FieldCodec<std::string> {
     static constexpr const char* name = "string";
-    static void read(std::string& v, const Json& j, ReadContext&) {
-        PF_EXPECT(j.is_string(), "a string");
-        v = j.get<std::string>();
-    }
-    static Json write(const std::string& v) { return v; }
+    static void read(std::string& v, const Json& j, ReadContext&);
+    static void write(const std::string& v, Json& out);
 };
 
 // Vectors, quaternions (as Euler degrees [x,y,z] or [x,y,z,w]) and colours (RGBA in 0..1).
@@ -203,39 +222,39 @@ void readFloats(const Json& j, float* out, size_t n, size_t minN, const char* wh
 template <>
 struct FieldCodec<Vec2> {
     static constexpr const char* name = "Vec2";
-    static void read(Vec2& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 2, 2, "[x, y]"); }
-    static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
+    static void read(Vec2& v, const Json& j, ReadContext&);
+    static void write(const Vec2& v, Json& out);
 };
 template <>
 struct FieldCodec<Vec3> {
     static constexpr const char* name = "Vec3";
-    static void read(Vec3& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 3, 3, "[x, y, z]"); }
-    static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+    static void read(Vec3& v, const Json& j, ReadContext&);
+    static void write(const Vec3& v, Json& out);
 };
 template <>
 struct FieldCodec<Vec4> {
     static constexpr const char* name = "Vec4";
-    static void read(Vec4& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 4, 4, "[x, y, z, w]"); }
-    static Json write(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+    static void read(Vec4& v, const Json& j, ReadContext&);
+    static void write(const Vec4& v, Json& out);
 };
 template <>
 struct FieldCodec<Quat> {
     static constexpr const char* name = "Quat";
     static void read(Quat& v, const Json& j, ReadContext&);
-    static Json write(const Quat& v);
+    static void write(const Quat& v, Json& out);
 };
 template <>
 struct FieldCodec<Color> {
     static constexpr const char* name = "Color";
     static void read(Color& v, const Json& j, ReadContext&);
-    static Json write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+    static void write(const Color& v, Json& out);
 };
 // Rectangles as [x, y, width, height].
 template <>
 struct FieldCodec<Rect> {
     static constexpr const char* name = "Rect";
-    static void read(Rect& v, const Json& j, ReadContext&) { readFloats(j, &v.x, 4, 4, "[x, y, width, height]"); }
-    static Json write(const Rect& v) { return Json::array({v.x, v.y, v.width, v.height}); }
+    static void read(Rect& v, const Json& j, ReadContext&);
+    static void write(const Rect& v, Json& out);
 };
 
 template <class E>
@@ -243,24 +262,15 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr const char* name = "enum";
     static void read(E& v, const Json& j, ReadContext&) {
         using U = std::underlying_type_t<E>;
-        if (j.is_number_integer()) {
-            int64_t x = j.get<int64_t>();
-            if (x < int64_t(std::numeric_limits<U>::min()) || uint64_t(x) > uint64_t(std::numeric_limits<U>::max()))
-                throw FieldError("value " + std::to_string(x) + " out of range");
-            v = E(U(x));
-            return;
-        }
-        PF_EXPECT(j.is_string(), "an enum name or number");
-        const std::string& name = j.get_ref<const std::string&>();
-        std::optional<E> e;
-        if constexpr (enumNames<E>.size() > 0) e = enumFromName<E>(name);
-        if (!e) throw FieldError("unknown value \"" + name + "\"");
-        v = *e;
+        std::span<const char* const> names;
+        if constexpr (enumNames<E>.size() > 0) names = enumNames<E>;
+        v = E(U(detail::readEnum(j, names, int64_t(std::numeric_limits<U>::min()),
+                                 uint64_t(std::numeric_limits<U>::max()))));
     }
-    static Json write(const E& v) {
-        if constexpr (enumNames<E>.size() > 0)
-            if (std::string_view n = enumName(v); !n.empty()) return std::string(n);
-        return int64_t(v);
+    static void write(const E& v, Json& out) {
+        std::string_view n;
+        if constexpr (enumNames<E>.size() > 0) n = enumName(v);
+        detail::writeEnum(n, int64_t(v), out);
     }
 };
 
@@ -268,7 +278,7 @@ template <>
 struct FieldCodec<Ref<GameObject>> {
     static constexpr const char* name = "Ref<GameObject>";
     static void read(Ref<GameObject>& v, const Json& j, ReadContext& ctx);
-    static Json write(const Ref<GameObject>& v);
+    static void write(const Ref<GameObject>& v, Json& out);
 };
 
 // A component reference: "path" (first component of the type there) or null.
@@ -276,21 +286,18 @@ template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static constexpr const char* name = "Ref<Component>";
     static void read(Ref<T>& v, const Json& j, ReadContext& ctx) {
-        if (j.is_null()) {
+        GameObject* o = detail::readObjectPath(j, ctx);
+        if (!o) {
             v = nullptr;
             return;
         }
-        PF_EXPECT(j.is_string(), "an object path");
-        GameObject* o = ctx.findObject(j.get<std::string>());
-        if (!o) throw FieldError("no object \"" + j.get<std::string>() + "\"");
         T* c = o->getComponent<T>();
-        if (!c) throw FieldError("object \"" + j.get<std::string>() + "\" has no component of the field's type");
+        if (!c) detail::throwNoComponentAt(j);
         v = c;
     }
-    static Json write(const Ref<T>& v) {
+    static void write(const Ref<T>& v, Json& out) {
         T* c = v.get();
-        if (!c) return nullptr;
-        return c->transform().path();
+        detail::writeObjectPath(c ? &c->gameObject() : nullptr, out);
     }
 };
 
@@ -298,21 +305,19 @@ template <class T>
 struct FieldCodec<std::vector<T>> {
     static constexpr const char* name = "list";
     static void read(std::vector<T>& v, const Json& j, ReadContext& ctx) {
-        PF_EXPECT(j.is_array(), "a list");
-        std::vector<T> out(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
+        std::vector<T> out(detail::readListSize(j));
+        for (size_t i = 0; i < out.size(); ++i) {
             try {
-                FieldCodec<T>::read(out[i], j[i], ctx);
+                FieldCodec<T>::read(out[i], detail::listItem(j, i), ctx);
             } catch (const FieldError& e) {
-                throw FieldError("item " + std::to_string(i) + ": " + e.what());
+                detail::rethrowForItem(i, e);
             }
         }
         v = std::move(out);
     }
-    static Json write(const std::vector<T>& v) {
-        Json a = Json::array();
-        for (auto& x : v) a.push_back(FieldCodec<T>::write(x));
-        return a;
+    static void write(const std::vector<T>& v, Json& out) {
+        detail::beginList(out);
+        for (auto& x : v) FieldCodec<T>::write(x, detail::appendItem(out));
     }
 };
 
@@ -321,10 +326,8 @@ struct FieldCodec<AnimationCurve> {
     static constexpr const char* name = "AnimationCurve";
     // [[time, value], ...] with smooth tangents, or [[time, value, in, out], ...]
     static void read(AnimationCurve& v, const Json& j, ReadContext&);
-    static Json write(const AnimationCurve& v);
+    static void write(const AnimationCurve& v, Json& out);
 };
-
-#undef PF_EXPECT
 
 }  // namespace pf
 #include "platform/detail/FieldClone.h"
@@ -346,11 +349,13 @@ public:
         f.read = [member](Component& c, const Json& j, ReadContext& ctx) {
             FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
         };
-        f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
+        f.write = [member](const Component& c, Json& out) { FieldCodec<M>::write(static_cast<const T&>(c).*member, out); };
         f.copy = [member](Component& to, const Component& from, CloneContext& ctx) {
             cloneField(static_cast<T&>(to).*member, static_cast<const T&>(from).*member, ctx);
         };
-        if (probe_) f.defaultValue = FieldCodec<M>::write(probe_->*member);
+        if (probe_)
+            f.defaultJson = detail::writeToNew(
+                [](const void* v, Json& out) { FieldCodec<M>::write(*static_cast<const M*>(v), out); }, &(probe_->*member));
         info_.fields.push_back(std::move(f));
         return *this;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
 #include "platform/detail/PhysicsDetail.h"
@@ -46,9 +47,12 @@ void FieldCodec<PhysicMaterialPtr>::read(PhysicMaterialPtr& v, const Json& j, Re
     v = std::move(m);
 }
 
-Json FieldCodec<PhysicMaterialPtr>::write(const PhysicMaterialPtr& v) {
-    if (!v) return nullptr;
-    return Json{{"name", v->name},
+void FieldCodec<PhysicMaterialPtr>::write(const PhysicMaterialPtr& v, Json& out) {
+    if (!v) {
+        out = nullptr;
+        return;
+    }
+    out = Json{{"name", v->name},
                 {"dynamicFriction", v->dynamicFriction},
                 {"staticFriction", v->staticFriction},
                 {"bounciness", v->bounciness},

@@ -45,7 +45,7 @@ template <>
 struct FieldCodec<PhysicMaterialPtr> {
     static constexpr const char* name = "PhysicMaterial";
     static void read(PhysicMaterialPtr& v, const Json& j, ReadContext&);
-    static Json write(const PhysicMaterialPtr& v);
+    static void write(const PhysicMaterialPtr& v, Json& out);
 };
 
 struct Ray {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Rendering.h"
 #include "platform/World.h"
@@ -254,7 +255,7 @@ void FieldCodec<MaterialPtr>::read(MaterialPtr& v, const Json& j, ReadContext& c
     if (!m) throw FieldError("no material \"" + j.get<std::string>() + "\"");
     v = std::move(m);
 }
-Json FieldCodec<MaterialPtr>::write(const MaterialPtr& v) { return v ? Json(v->name) : Json(nullptr); }
+void FieldCodec<MaterialPtr>::write(const MaterialPtr& v, Json& out) { out = v ? Json(v->name) : Json(nullptr); }
 
 void FieldCodec<ShaderPtr>::read(ShaderPtr& v, const Json& j, ReadContext& ctx) {
     if (j.is_null()) {
@@ -267,6 +268,6 @@ void FieldCodec<ShaderPtr>::read(ShaderPtr& v, const Json& j, ReadContext& ctx) 
     if (!w->rendering().hasShader(j.get<std::string>())) throw FieldError("no shader \"" + j.get<std::string>() + "\"");
     v = w->rendering().findShader(j.get<std::string>());
 }
-Json FieldCodec<ShaderPtr>::write(const ShaderPtr& v) { return v ? Json(v->name()) : Json(nullptr); }
+void FieldCodec<ShaderPtr>::write(const ShaderPtr& v, Json& out) { out = v ? Json(v->name()) : Json(nullptr); }
 
 }  // namespace pf

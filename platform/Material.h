@@ -177,13 +177,13 @@ template <>
 struct FieldCodec<MaterialPtr> {
     static constexpr const char* name = "Material";
     static void read(MaterialPtr& v, const Json& j, ReadContext&);
-    static Json write(const MaterialPtr& v);
+    static void write(const MaterialPtr& v, Json& out);
 };
 template <>
 struct FieldCodec<ShaderPtr> {
     static constexpr const char* name = "Shader";
     static void read(ShaderPtr& v, const Json& j, ReadContext&);
-    static Json write(const ShaderPtr& v);
+    static void write(const ShaderPtr& v, Json& out);
 };
 
 }  // namespace pf

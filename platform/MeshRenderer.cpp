@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Rendering.h"
 #include "platform/World.h"
@@ -38,7 +39,7 @@ void FieldCodec<MeshPtr>::read(MeshPtr& v, const Json& j, ReadContext& ctx) {
     if (!m) throw FieldError("no mesh \"" + j.get<std::string>() + "\"");
     v = std::move(m);
 }
-Json FieldCodec<MeshPtr>::write(const MeshPtr& v) { return v ? Json(v->name) : Json(nullptr); }
+void FieldCodec<MeshPtr>::write(const MeshPtr& v, Json& out) { out = v ? Json(v->name) : Json(nullptr); }
 
 // ---- Renderer ------------------------------------------------------------------------------------
 

@@ -21,7 +21,7 @@ template <>
 struct FieldCodec<MeshPtr> {
     static constexpr const char* name = "Mesh";
     static void read(MeshPtr& v, const Json& j, ReadContext&);
-    static Json write(const MeshPtr& v);
+    static void write(const MeshPtr& v, Json& out);
 };
 
 class Renderer : public Component {

@@ -1,5 +1,6 @@
 #include "platform/Rendering.h"
 
+#include "platform/JsonValue.h"
 #include "platform/Primitives.h"
 
 #include <algorithm>

@@ -101,7 +101,7 @@ Json saveObject(const GameObject& o) {
         cj["type"] = info.name;
         if (!c->enabled()) cj["enabled"] = false;
         for (const FieldInfo* f : info.allFields())
-            if (f->write) cj[f->name] = f->write(*c);
+            if (f->write) f->write(*c, cj[f->name]);
         comps.push_back(std::move(cj));
     }
     if (!comps.empty()) j["components"] = std::move(comps);

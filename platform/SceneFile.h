@@ -54,6 +54,7 @@
 #include "platform/ClassInfo.h"
 #include "platform/DataLimits.h"
 #include "platform/JsonFile.h"
+#include "platform/JsonValue.h"
 #include "platform/Ref.h"
 
 namespace pf {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/Log.h"
+#include "platform/JsonValue.h"
 #include "platform/Object.h"
 #include "platform/Physics.h"
 #include "platform/Scenes.h"
@@ -102,6 +103,11 @@ bool Scenes::loadRegistry(const Json& doc, std::string_view sourceName) {
     levelDocs_.assign(levels_.size(), nullptr);
     for (auto& [i, n] : layerNames) setLayerName(i, n);
     return true;
+}
+
+const Json& Scenes::levelSettings() const {
+    static const Json none;
+    return settings_ ? *settings_ : none;
 }
 
 void Scenes::ensureRegistry() const {
@@ -285,7 +291,7 @@ void Scenes::applyRequest(const Request& r) {
         loadedIndex_ = r.index;
         world_.time.levelLoadTime = world_.time.time;
         world_.time.timeSinceLevelLoad = 0;
-        settings_ = std::move(settings);
+        settings_ = std::make_shared<const Json>(std::move(settings));
         layerMatrix_.clear();
     }
     layerMatrix_.insert(layerMatrix_.end(), matrix.begin(), matrix.end());

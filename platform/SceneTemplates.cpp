@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/Log.h"
+#include "platform/JsonValue.h"
 #include "platform/Object.h"
 #include "platform/Scenes.h"
 #include "platform/World.h"
@@ -259,6 +260,6 @@ void FieldCodec<TemplateRef>::read(TemplateRef& v, const Json& j, ReadContext& c
     v = TemplateRef(std::move(n));
 }
 
-Json FieldCodec<TemplateRef>::write(const TemplateRef& v) { return v.name.empty() ? Json() : Json(v.name); }
+void FieldCodec<TemplateRef>::write(const TemplateRef& v, Json& out) { out = v.name.empty() ? Json() : Json(v.name); }
 
 }  // namespace pf

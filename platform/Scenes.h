@@ -172,7 +172,7 @@ public:
     const std::string& loadedLevelName() const { return loadedName_; }
     int loadedLevelIndex() const { return loadedIndex_; }
     // "settings" of the last level loaded (not additively); null before any.
-    const Json& levelSettings() const { return settings_; }
+    const Json& levelSettings() const;
     // "layerMatrix" pairs of the levels loaded since the last full load.
     const std::vector<std::pair<int, int>>& layerMatrix() const { return layerMatrix_; }
 
@@ -228,7 +228,7 @@ private:
     std::vector<Request> pending_;
     std::string loadedName_;
     int loadedIndex_ = -1;
-    Json settings_;
+    std::shared_ptr<const Json> settings_;  // null before any level
     std::vector<std::pair<int, int>> layerMatrix_;
     Ref<GameObject> holder_;
 };
@@ -238,7 +238,7 @@ template <>
 struct FieldCodec<TemplateRef> {
     static constexpr const char* name = "TemplateRef";
     static void read(TemplateRef& v, const Json& j, ReadContext& ctx);
-    static Json write(const TemplateRef& v);
+    static void write(const TemplateRef& v, Json& out);
 };
 
 }  // namespace pf

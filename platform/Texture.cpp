@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Rendering.h"
 #include "platform/World.h"
@@ -243,7 +244,7 @@ TexturePtr readTextureByName(const Json& j, ReadContext& ctx) {
 }  // namespace
 
 void FieldCodec<TexturePtr>::read(TexturePtr& v, const Json& j, ReadContext& ctx) { v = readTextureByName(j, ctx); }
-Json FieldCodec<TexturePtr>::write(const TexturePtr& v) { return v ? Json(v->name) : Json(nullptr); }
+void FieldCodec<TexturePtr>::write(const TexturePtr& v, Json& out) { out = v ? Json(v->name) : Json(nullptr); }
 
 void FieldCodec<Texture2DPtr>::read(Texture2DPtr& v, const Json& j, ReadContext& ctx) {
     TexturePtr t = readTextureByName(j, ctx);
@@ -251,7 +252,7 @@ void FieldCodec<Texture2DPtr>::read(Texture2DPtr& v, const Json& j, ReadContext&
         throw FieldError("texture \"" + t->name + "\" is not a 2D texture");
     v = std::dynamic_pointer_cast<Texture2D>(t);
 }
-Json FieldCodec<Texture2DPtr>::write(const Texture2DPtr& v) { return v ? Json(v->name) : Json(nullptr); }
+void FieldCodec<Texture2DPtr>::write(const Texture2DPtr& v, Json& out) { out = v ? Json(v->name) : Json(nullptr); }
 
 void FieldCodec<RenderTexturePtr>::read(RenderTexturePtr& v, const Json& j, ReadContext& ctx) {
     TexturePtr t = readTextureByName(j, ctx);
@@ -259,6 +260,6 @@ void FieldCodec<RenderTexturePtr>::read(RenderTexturePtr& v, const Json& j, Read
         throw FieldError("texture \"" + t->name + "\" is not a render texture");
     v = std::dynamic_pointer_cast<RenderTexture>(t);
 }
-Json FieldCodec<RenderTexturePtr>::write(const RenderTexturePtr& v) { return v ? Json(v->name) : Json(nullptr); }
+void FieldCodec<RenderTexturePtr>::write(const RenderTexturePtr& v, Json& out) { out = v ? Json(v->name) : Json(nullptr); }
 
 }  // namespace pf

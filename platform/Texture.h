@@ -155,19 +155,19 @@ template <>
 struct FieldCodec<TexturePtr> {
     static constexpr const char* name = "Texture";
     static void read(TexturePtr& v, const Json& j, ReadContext&);
-    static Json write(const TexturePtr& v);
+    static void write(const TexturePtr& v, Json& out);
 };
 template <>
 struct FieldCodec<Texture2DPtr> {
     static constexpr const char* name = "Texture2D";
     static void read(Texture2DPtr& v, const Json& j, ReadContext&);
-    static Json write(const Texture2DPtr& v);
+    static void write(const Texture2DPtr& v, Json& out);
 };
 template <>
 struct FieldCodec<RenderTexturePtr> {
     static constexpr const char* name = "RenderTexture";
     static void read(RenderTexturePtr& v, const Json& j, ReadContext&);
-    static Json write(const RenderTexturePtr& v);
+    static void write(const RenderTexturePtr& v, Json& out);
 };
 
 }  // namespace pf

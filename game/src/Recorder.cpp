@@ -1,6 +1,7 @@
 #include "game/src/Recorder.h"
 
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 
 namespace game {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Math.h"
 
 namespace pf {

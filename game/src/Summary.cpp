@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "game/src/RunReport.h"
+#include "platform/JsonValue.h"
 #include "platform/Object.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"

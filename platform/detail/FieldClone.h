@@ -51,7 +51,9 @@ void cloneField(M& dst, const M& src, CloneContext& ctx) {
         dst.resize(src.size());
         for (size_t i = 0; i < src.size(); ++i) cloneField(dst[i], src[i], ctx);
     } else {
-        FieldCodec<M>::read(dst, FieldCodec<M>::write(src), ctx);
+        detail::copyThroughJson([](const void* s, Json& out) { FieldCodec<M>::write(*static_cast<const M*>(s), out); },
+                                [](void* d, const Json& j, ReadContext& c) { FieldCodec<M>::read(*static_cast<M*>(d), j, c); },
+                                &dst, &src, ctx);
     }
 }
 

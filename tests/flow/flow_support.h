@@ -7,6 +7,7 @@
 #include "platform/Ads.h"
 #include "platform/Audio.h"
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "support/TestWorld.h"
@@ -39,7 +40,7 @@ protected:
         const pf::ClassInfo* c = pf::classes::find(type);
         if (!c) return "no class";
         const pf::FieldInfo* f = c->findField(field);
-        return f ? f->defaultValue : pf::Json("no field");
+        return f ? f->defaultValue() : pf::Json("no field");
     }
     static size_t logged(std::string_view text) { return pf::log::count(text); }
 

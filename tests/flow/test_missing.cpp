@@ -2,6 +2,7 @@
 // nothing crashes.
 #include "flow_support.h"
 #include "platform/Collider.h"
+#include "platform/JsonValue.h"
 #include "platform/Rigidbody.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "flow_support.h"
 #include "platform/Animator.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "platform/TouchControls.h"
 
 namespace {

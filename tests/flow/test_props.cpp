@@ -20,6 +20,7 @@
 #include "platform/ClipPlayer.h"
 #include "platform/Collider.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Physics.h"
 

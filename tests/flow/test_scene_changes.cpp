@@ -10,6 +10,7 @@
 #include "flow/time.h"
 #include "flow_support.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "game/src/Session.h"
 #include "net/NetworkManager.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Rendering.h"
 #include "platform/Scenes.h"

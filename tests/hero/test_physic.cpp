@@ -2,6 +2,7 @@
 // up from the back or the front, and the faults around it (stale stand-ups, gravity, missing
 // set-up).
 #include "HeroFixture.h"
+#include "platform/JsonValue.h"
 
 namespace {
 

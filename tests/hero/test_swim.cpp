@@ -6,6 +6,7 @@
 
 #include "HeroFixture.h"
 #include "hero/UnderWaterFX.h"
+#include "platform/JsonValue.h"
 
 namespace {
 

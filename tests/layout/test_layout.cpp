@@ -10,6 +10,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -281,6 +283,93 @@ TEST(SourceLayout, IncludesFollowTheLayers) {
         }
     }
     for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+// Headers that may bring in the whole JSON library (a heavy parse for every source that reaches
+// it): the one meant for it, and the scene-file headers, which only sources that load or save
+// scenes include. Every other engine or room header makes do with the forward declaration.
+bool mayIncludeFullJson(const std::string& header) {
+    return header == "platform/JsonValue.h" || header == "platform/SceneFile.h" ||
+           header == "platform/detail/ScenesDetail.h";
+}
+
+// A file's includes, quoted ones as repository paths.
+using IncludeLister = std::function<std::vector<Include>(const std::string&)>;
+
+// The include chain from `file` to <nlohmann/json.hpp>, or empty when it never gets there.
+std::vector<std::string> chainToFullJson(const std::string& file, const IncludeLister& includes,
+                                         std::map<std::string, std::vector<std::string>>& memo) {
+    if (auto it = memo.find(file); it != memo.end()) return it->second;
+    memo[file] = {};  // an include cycle ends here
+    std::vector<std::string> chain;
+    for (const Include& inc : includes(file)) {
+        if (!inc.quoted) {
+            if (inc.header == "nlohmann/json.hpp") chain = {file, "<nlohmann/json.hpp>"};
+        } else if (std::vector<std::string> rest = chainToFullJson(inc.header, includes, memo); !rest.empty()) {
+            chain = {file};
+            chain.insert(chain.end(), rest.begin(), rest.end());
+        }
+        if (!chain.empty()) break;
+    }
+    return memo[file] = chain;
+}
+
+std::string joined(const std::vector<std::string>& chain) {
+    std::string out;
+    for (const std::string& c : chain) out += (out.empty() ? "" : " -> ") + c;
+    return out;
+}
+
+TEST(SourceLayout, TheFullJsonHeaderIsFoundThroughOtherHeaders) {
+    const std::map<std::string, std::vector<Include>> tree = {
+        {"platform/Light.h", {{1, "platform/Math.h", true}, {2, "nlohmann/json_fwd.hpp", false}}},
+        {"platform/Heavy.h", {{1, "platform/Math.h", true}, {2, "nlohmann/json.hpp", false}}},
+        {"platform/Middle.h", {{1, "platform/Light.h", true}, {2, "platform/Heavy.h", true}}},
+        {"platform/CycleA.h", {{1, "platform/CycleB.h", true}}},
+        {"platform/CycleB.h", {{1, "platform/CycleA.h", true}}},
+        {"hero/HeroThing.h", {{1, "platform/Middle.h", true}}},
+    };
+    const IncludeLister list = [&](const std::string& f) {
+        auto it = tree.find(f);
+        return it == tree.end() ? std::vector<Include>{} : it->second;
+    };
+    struct Case {
+        const char* header;
+        const char* chain;  // "" when the header stays light
+    };
+    const Case cases[] = {
+        {"platform/Light.h", ""},
+        {"platform/CycleA.h", ""},
+        {"platform/Heavy.h", "platform/Heavy.h -> <nlohmann/json.hpp>"},
+        {"hero/HeroThing.h", "hero/HeroThing.h -> platform/Middle.h -> platform/Heavy.h -> <nlohmann/json.hpp>"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::vector<std::string>> memo;
+        EXPECT_EQ(joined(chainToFullJson(c.header, list, memo)), c.chain) << c.header;
+    }
+    EXPECT_TRUE(mayIncludeFullJson("platform/JsonValue.h"));
+    EXPECT_FALSE(mayIncludeFullJson("platform/ClassInfo.h"));
+}
+
+TEST(SourceLayout, EngineAndRoomHeadersLeaveOutTheFullJsonHeader) {
+    const IncludeLister list = [](const std::string& f) {
+        std::vector<Include> out = includesOf(readFile(kRoot / f));
+        for (Include& i : out)
+            if (i.quoted) i.header = resolve(f, i.header);
+        std::erase_if(out, [](const Include& i) { return i.quoted && !fs::exists(kRoot / i.header); });
+        return out;
+    };
+    std::map<std::string, std::vector<std::string>> memo;
+    size_t headers = 0;
+    for (const std::string& file : projectSources()) {
+        const std::string layer = layerOf(file);
+        if (layer == "game" || fs::path(file).extension() == ".cpp" || mayIncludeFullJson(file)) continue;
+        ++headers;
+        if (std::vector<std::string> chain = chainToFullJson(file, list, memo); !chain.empty())
+            ADD_FAILURE() << joined(chain)
+                          << ": include <nlohmann/json_fwd.hpp> in the header and platform/JsonValue.h in the sources";
+    }
+    EXPECT_GT(headers, 100u);
 }
 
 // The registration list a file's classes belong in: the nearest Classes.cpp up its folders.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/JsonValue.h"
 #include "platform/Scenes.h"
 
 namespace wpt {

@@ -9,6 +9,7 @@
 #include "net/NetworkInstantiate.h"
 #include "net/PlayerUnits.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "platform/net/NetworkView.h"

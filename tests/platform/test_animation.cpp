@@ -4,6 +4,7 @@
 
 #include "platform/Animator.h"
 #include "platform/ClipPlayer.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "support/TestWorld.h"
 
@@ -450,7 +451,7 @@ TEST_F(AnimTest, ClipPlayerFieldsReadClipsFromData) {
 
     // What the description writes reads back the same.
     const pf::FieldInfo* f = p2->classInfo().findField("clips");
-    pf::Json again = f->write(*p2);
+    pf::Json again = pf::writeField(*f, *p2);
     auto* p3 = w.object("Copy")->addComponent<pf::ClipPlayer>();
     ASSERT_EQ(applyFields(*p3, pf::Json{{"clips", again}}), "");
     EXPECT_EQ(p3->state("Idle")->clip().curves[0].property, pf::CurveProperty::ScaleY);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/AudioSource.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "support/TestWorld.h"
 

@@ -3,6 +3,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Collider.h"
+#include "platform/JsonValue.h"
 #include "platform/Rigidbody.h"
 #include "support/TestWorld.h"
 
@@ -333,7 +334,7 @@ TEST(ClassInfoTest, FieldsDescribeNameTypeAndDefault) {
     const pf::FieldInfo* f = info->findField("label");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->type, "string");
-    EXPECT_EQ(f->defaultValue, "p");
+    EXPECT_EQ(f->defaultValue(), "p");
     EXPECT_NE(info->findMessage("Hit"), nullptr);
     EXPECT_TRUE(info->phases & pf::PhaseUpdate);
     EXPECT_FALSE(pf::classes::find("Early")->phases & pf::PhaseLateUpdate);

@@ -6,6 +6,7 @@
 #include "platform/ClassInfo.h"
 #include "platform/Classes.h"
 #include "platform/Collider.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "support/TestWorld.h"
 
@@ -54,7 +55,7 @@ TEST(Registration, RegisteringATypeAgainKeepsItsFirstDescription) {
     EXPECT_EQ(&again, &first);
     EXPECT_EQ(describeRuns, runs) << "describe() runs once";
     ASSERT_NE(first.findField("speed"), nullptr);
-    EXPECT_EQ(first.findField("speed")->defaultValue, 3);
+    EXPECT_EQ(first.findField("speed")->defaultValue(), 3);
 }
 
 TEST(Registration, ANameTakenByAnotherTypeUnregistersTheFirstAndSaysSo) {

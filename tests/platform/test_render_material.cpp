@@ -3,6 +3,7 @@
 
 #include "platform/Camera.h"
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Material.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Rendering.h"
@@ -224,7 +225,7 @@ TEST_F(RenderMaterial, SceneFieldsReferenceMaterialsTexturesAndEnumsByName) {
     mats->read(*r, pf::Json::array({"Glass", nullptr}), ctx);
     ASSERT_EQ(r->sharedMaterials().size(), 2u);
     EXPECT_EQ(r->sharedMaterial(), m);
-    EXPECT_EQ(mats->write(*r), pf::Json::array({"Glass", nullptr}));
+    EXPECT_EQ(pf::writeField(*mats, *r), pf::Json::array({"Glass", nullptr}));
     try {
         mats->read(*r, pf::Json::array({"Nope"}), ctx);
         ADD_FAILURE() << "unknown material accepted";

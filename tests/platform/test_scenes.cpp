@@ -833,7 +833,7 @@ TEST_F(SceneSave, RoundTripKeepsEveryField) {
     GameObject* copy = r.roots[0];
     EXPECT_EQ(other->scenes().save(copy), saved) << "save -> load -> save is stable";
     auto* q = copy->getComponent<SceneProbe>();
-    for (const pf::FieldInfo* f : q->classInfo().allFields()) EXPECT_EQ(f->write(*q), f->write(*p)) << f->name;
+    for (const pf::FieldInfo* f : q->classInfo().allFields()) EXPECT_EQ(pf::writeField(*f, *q), pf::writeField(*f, *p)) << f->name;
     EXPECT_FALSE(q->enabled());
     EXPECT_EQ(copy->tag, "Player");
     EXPECT_EQ(copy->layer(), 8);

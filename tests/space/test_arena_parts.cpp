@@ -5,6 +5,7 @@
 #include "SpaceFixture.h"
 #include "platform/ClassInfo.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Scenes.h"
 #include "space/ControlScheme.h"

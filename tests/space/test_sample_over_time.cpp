@@ -3,6 +3,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "space/SampleOverTime.h"
 #include "support/TestWorld.h"
 
@@ -102,9 +103,9 @@ TEST_F(SampleOverTimeTest, FieldsAndDefaults) {
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->fields.size(), 2u);
     EXPECT_EQ(info->fields[0].name, "timePerPoint");
-    EXPECT_EQ(info->fields[0].defaultValue, 1.0);
+    EXPECT_EQ(info->fields[0].defaultValue(), 1.0);
     EXPECT_EQ(info->fields[1].name, "controlPoints");
-    EXPECT_EQ(info->fields[1].defaultValue, pf::Json::array());
+    EXPECT_EQ(info->fields[1].defaultValue(), pf::Json::array());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "SpaceFixture.h"
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Scenes.h"
 #include "space/HeatSource.h"

@@ -5,6 +5,7 @@
 
 #include "SpaceFixture.h"
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"

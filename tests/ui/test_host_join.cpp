@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/NetworkManager.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Scenes.h"
 #include "platform/Settings.h"

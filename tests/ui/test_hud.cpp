@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Camera.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody.h"
 #include "platform/Scenes.h"

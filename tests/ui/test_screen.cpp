@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "platform/JsonValue.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Scenes.h"
 #include "ui/SGScreen.h"

@@ -4,6 +4,7 @@
 #include "platform/AudioSource.h"
 #include "platform/Gui.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "platform/Rendering.h"
 #include "vehicle_support.h"
 #include "vehicles/CarController.h"
@@ -65,8 +66,8 @@ TEST_F(CarControls, FieldDefaults) {
     for (const auto& [field, value] : defaults) {
         const pf::FieldInfo* f = c->findField(field);
         ASSERT_NE(f, nullptr) << field;
-        if (value.is_boolean()) EXPECT_EQ(f->defaultValue, value) << field;
-        else EXPECT_NEAR(f->defaultValue.get<double>(), value.get<double>(), 1e-6) << field;
+        if (value.is_boolean()) EXPECT_EQ(f->defaultValue(), value) << field;
+        else EXPECT_NEAR(f->defaultValue().get<double>(), value.get<double>(), 1e-6) << field;
     }
     EXPECT_EQ(controller->drivetrain.get(), drivetrain) << "taken at start";
 }

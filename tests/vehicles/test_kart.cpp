@@ -2,6 +2,7 @@
 // fall, and the engine pitch.
 #include "platform/AudioSource.h"
 #include "platform/Input.h"
+#include "platform/JsonValue.h"
 #include "vehicle_support.h"
 #include "vehicles/KartScript.h"
 
@@ -28,8 +29,8 @@ protected:
 TEST_F(Kart, FieldDefaults) {
     const pf::ClassInfo* c = pf::classes::find("KartScript");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->findField("controlType")->defaultValue, "Player");
-    EXPECT_EQ(c->findField("_maxSpeed")->defaultValue, 8.0);
+    EXPECT_EQ(c->findField("controlType")->defaultValue(), "Player");
+    EXPECT_EQ(c->findField("_maxSpeed")->defaultValue(), 8.0);
 }
 
 TEST_F(Kart, ThePlayerPushesAlongTheNoseAndTurnsOnTheAxes) {

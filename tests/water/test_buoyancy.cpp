@@ -7,6 +7,7 @@
 
 #include "WaterScene.h"
 #include "platform/Collider.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Rigidbody.h"
@@ -85,7 +86,7 @@ TEST_F(WaterBuoyancy, DefaultsAndFieldNames) {
                             Expect{"forceHeightFactor", 0.f}}) {
         const pf::FieldInfo* f = info->findField(e.name);
         ASSERT_NE(f, nullptr) << e.name;
-        EXPECT_EQ(f->defaultValue, e.value) << e.name;
+        EXPECT_EQ(f->defaultValue(), e.value) << e.name;
     }
     EXPECT_NE(info->findMessage("SetUpdate"), nullptr);
     EXPECT_EQ(fx_buoyancy::staggerModulus, 20);

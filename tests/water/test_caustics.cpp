@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "WaterScene.h"
+#include "platform/JsonValue.h"
 #include "platform/Light.h"
 #include "platform/Scenes.h"
 #include "water/WaterShaders.h"

@@ -6,6 +6,7 @@
 
 #include "WaterScene.h"
 #include "platform/AudioSource.h"
+#include "platform/JsonValue.h"
 #include "platform/Particles.h"
 #include "platform/Scenes.h"
 #include "water/UndaraModuleFX.h"

@@ -4,6 +4,7 @@
 
 #include "WaterScene.h"
 #include "platform/AudioSource.h"
+#include "platform/JsonValue.h"
 #include "platform/Log.h"
 #include "platform/Particles.h"
 #include "platform/Physics.h"

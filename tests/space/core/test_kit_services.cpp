@@ -5,6 +5,7 @@
 
 #include "platform/ClassInfo.h"
 #include "platform/ClipPlayer.h"
+#include "platform/JsonValue.h"
 #include "platform/Scenes.h"
 #include "space/core/CoroutineManager.h"
 #include "space/core/EventPlayAnimation.h"

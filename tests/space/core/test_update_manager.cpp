@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/ClassInfo.h"
+#include "platform/JsonValue.h"
 #include "platform/Scenes.h"
 #include "space/core/SGUpdateManager.h"
 #include "support/TestWorld.h"

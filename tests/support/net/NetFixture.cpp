@@ -1,5 +1,6 @@
 #include "support/net/NetFixture.h"
 
+#include "platform/JsonValue.h"
 #include "platform/Scenes.h"
 
 namespace wpt {
