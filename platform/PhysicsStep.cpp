@@ -237,7 +237,8 @@ void PhysicsImpl::gatherContacts() {
     now.clear();
     gatherTriggers();
     touches.clear();
-    int n = dispatcher.getNumManifolds();
+    // Until a component with collision callbacks comes along there is nobody to tell.
+    int n = world.hadCollisionListeners() ? dispatcher.getNumManifolds() : 0;
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         int np = m->getNumContacts();

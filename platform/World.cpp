@@ -117,6 +117,7 @@ void WorldState::compactObjects() const {
 Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen) { return w->s_->resolve(slot, gen); }
 
 uint64_t World::componentsAdded() const { return s_->sequence; }
+bool World::hadCollisionListeners() const { return s_->collisionListeners; }
 
 World* World::current() { return gCurrent; }
 

@@ -159,6 +159,9 @@ public:
     bool onMainThread() const;
     // Changes whenever a component is added (physics caches who listens to contacts).
     uint64_t componentsAdded() const;
+    // Whether a component with collision callbacks was ever added here (physics skips building
+    // collision events in a world that never had one).
+    bool hadCollisionListeners() const;
     // The world most recently created or stepped, for code without a handle.
     static World* current();
 

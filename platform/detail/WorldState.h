@@ -65,6 +65,7 @@ public:
     // ---- lifecycle (platform/detail/WorldLifecycle.cpp) ----
     int loading = 0;
     uint64_t sequence = 0;
+    bool collisionListeners = false;  // set for good by the first component with collision callbacks
     std::vector<Ref<Component>> startQueue;
     PhasePositions phasePositions;  // by handle slot, next to `slots`
     PhaseList updateList{0, phasePositions}, fixedList{1, phasePositions}, lateList{2, phasePositions},
