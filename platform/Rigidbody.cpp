@@ -67,7 +67,7 @@ void Rigidbody::setAngularVelocity(const Vec3& w) {
 }
 
 Vec3 Rigidbody::getPointVelocity(const Vec3& p) const {
-    const btRigidBody& rb = *state().rb;
+    const btRigidBody& rb = state().body;  // not through rb: one load less on a hot path
     return toVec(rb.getVelocityInLocalPoint(toBt(p) - rb.getWorldTransform().getOrigin()));
 }
 
@@ -191,8 +191,9 @@ void Rigidbody::addRelativeTorque(const Vec3& t, ForceMode mode) {
 }
 
 void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode) {
-    // x - x is 0 for every finite x and NaN otherwise: one test for all six numbers.
-    float probe = (f.x - f.x) + (f.y - f.y) + (f.z - f.z) + (p.x - p.x) + (p.y - p.y) + (p.z - p.z);
+    // x - x is 0 for every finite x and NaN otherwise: one test for all six numbers, summed
+    // as a tree so the test does not wait on a chain of additions.
+    float probe = ((f.x - f.x) + (f.y - f.y)) + (((f.z - f.z) + (p.x - p.x)) + ((p.y - p.y) + (p.z - p.z)));
     if (probe != 0.f) [[unlikely]] {
         reportNotFinite(*this, "addForceAtPosition");
         return;
@@ -201,7 +202,7 @@ void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
     // Where the body already is (nothing moved it since the physics last saw it), its centre
     // of mass is Bullet's origin: no need to bring the world up to date for every push.
     bool current = b.inWorld && !b.shapeDirty && b.version == transform().version();
-    Vec3 com = current ? toVec(b.rb->getWorldTransform().getOrigin()) : worldCenterOfMass();
+    Vec3 com = current ? toVec(b.body.getWorldTransform().getOrigin()) : worldCenterOfMass();
     Vec3 torque = glm::cross(p - com, f);
     if (mode == ForceMode::Force) {  // what buoyancy and thrusters push with, many times a step
         b.pending.force += f;
