@@ -122,7 +122,14 @@ void PhysicsImpl::applyVelocities(BodyState& b, float dt) {
 void PhysicsImpl::writeBack() {
     uint64_t changesBeforeWrite = Transform::changeCount();
     uint64_t writes = 0;
-    for (BodyState* bp : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i + 8 < bodies.size())
+            if (const BodyState* far = bodies[i + 8]) {
+                __builtin_prefetch(far);
+                // and the line where Bullet keeps the body's activation (a hint: wrong costs nothing)
+                __builtin_prefetch(reinterpret_cast<const char*>(&far->body) + 192);
+            }
+        BodyState* bp = bodies[i];
         if (!bp || !bp->inWorld) continue;
         BodyState& b = *bp;
         bool write = b.dynamic() ? b.rb->isActive() : b.version == 0;

@@ -430,13 +430,15 @@ void PhysicsImpl::sync(const std::function<void(BodyState&)>& eachBodyAfter) {
     // own poses were written back), so a resting world stays cheap to poll.
     SyncLook look{Transform::changeCount() != seenChanges, GameObject::layerChanges() != seenLayers};
     // Colliders may attach, detach or reshape (marking bodies dirty); then bodies catch up.
-    for (size_t i = 0; i < colliders.size(); ++i)
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        prefetchAhead(colliders, i);
         if (ColliderState* c = colliders[i]) syncCollider(*c, true, look);
+    }
     anyBodyDirty = false;
     // One pass over the bodies: a step's own work on each follows its sync while its data is
     // at hand.
     for (size_t i = 0; i < bodies.size(); ++i)
-        if (BodyState* b = bodies[i]) {
+        if (prefetchAhead(bodies, i); BodyState* b = bodies[i]) {
             syncBody(*b, true, look.moves);
             if (eachBodyAfter) eachBodyAfter(*b);
         }

@@ -417,6 +417,17 @@ struct Event {
     bool sideB = false;      // collisions: the receiver is side b
 };
 
+// Walks over every collider or body touch memory spread across the heap: asking for the
+// state a few entries ahead, and for the component of the one after next, hides most of the
+// wait. Entries may be null.
+template <class T>
+inline void prefetchAhead(const Roster<T, &T::slot>& list, size_t i) {
+    if (i + 8 < list.size())
+        if (const T* far = list[i + 8]) __builtin_prefetch(far);
+    if (i + 4 < list.size())
+        if (const T* near = list[i + 4]) __builtin_prefetch(reinterpret_cast<const char*>(&near->self) + 64);
+}
+
 // What a sync looks at besides the fields: transforms (versions) and layers.
 struct SyncLook {
     bool moves = true, layers = true;
