@@ -12,6 +12,7 @@
 #include "platform/Math.h"
 #include "platform/Mesh.h"
 #include "platform/Ref.h"
+#include "platform/detail/SlabPool.h"
 
 namespace pf {
 
@@ -93,6 +94,8 @@ struct Collision {
 // after the component's own.
 class alignas(64) Collider : public Component {
 public:
+    PF_SLAB_ALLOCATED
+
     Collider();
     ~Collider() override;
 

@@ -8,6 +8,7 @@
 #include "platform/Collider.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/detail/SlabPool.h"
 
 class btRigidBody;
 
@@ -45,6 +46,9 @@ inline constexpr std::array enumNames<RigidbodyInterpolation> = {"None", "Interp
 // Aligned to a cache line: the fields every physics step reads share one line, the one
 // after the component's own.
 class alignas(64) Rigidbody : public Component {
+public:
+    PF_SLAB_ALLOCATED
+
 public:
     Rigidbody();
     ~Rigidbody() override;

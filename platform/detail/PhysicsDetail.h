@@ -20,6 +20,7 @@
 #include "platform/ClassInfo.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
+#include "platform/detail/SlabPool.h"
 
 namespace pf::detail {
 
@@ -221,6 +222,7 @@ inline uint64_t fingerprint(const ShapeParams& p) {
 
 // Aligned to a cache line: the first line holds all a step reads of an unchanged collider.
 struct alignas(64) ColliderState {
+    PF_SLAB_ALLOCATED
     explicit ColliderState(Collider& c) : kind_(c.kind()), self(c) {}
     ~ColliderState();
 
@@ -288,6 +290,7 @@ struct Pending {
 
 // Aligned to a cache line: the first line holds all a step reads of a resting body.
 struct alignas(64) BodyState {
+    PF_SLAB_ALLOCATED
     explicit BodyState(Rigidbody& r);
     ~BodyState();
 
