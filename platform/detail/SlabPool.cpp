@@ -68,25 +68,23 @@ Pool& poolFor(std::size_t slot) {
 
 }  // namespace
 
+#ifdef PF_SLAB_PLAIN
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
 void* slabAllocate(std::size_t size) {
     std::size_t slot = roundUp(size == 0 ? 1 : size);
-#ifdef PF_SLAB_PLAIN
-    return ::operator new(slot, std::align_val_t(kLine));
-#else
-    if (slot > kLargest) return ::operator new(slot, std::align_val_t(kLine));
+    if (!kPooled || slot > kLargest) return ::operator new(slot, std::align_val_t(kLine));
     return poolFor(slot).take(slot);
-#endif
 }
 
 void slabRelease(void* p, std::size_t size) noexcept {
     if (!p) return;
     std::size_t slot = roundUp(size == 0 ? 1 : size);
-#ifdef PF_SLAB_PLAIN
-    ::operator delete(p, std::align_val_t(kLine));
-#else
-    if (slot > kLargest) return ::operator delete(p, std::align_val_t(kLine));
+    if (!kPooled || slot > kLargest) return ::operator delete(p, std::align_val_t(kLine));
     poolFor(slot).give(p);
-#endif
 }
 
 }  // namespace pf::detail
