@@ -153,9 +153,9 @@ void World::addSystem(std::unique_ptr<WorldSystem> s) { s_->systems.push_back(st
 const std::vector<std::unique_ptr<WorldSystem>>& World::systems() const { return s_->systems; }
 bool World::quitRequested() const { return s_->quitRequested; }
 
-std::shared_ptr<void>& World::sharedSlot(std::type_index type) { return s_->shared[type]; }
-void* World::findSharedSlot(std::type_index type) const {
-    auto it = s_->shared.find(type);
+std::shared_ptr<void>& World::sharedSlot(const void* key) { return s_->shared[key]; }
+void* World::findSharedSlot(const void* key) const {
+    auto it = s_->shared.find(key);
     return it == s_->shared.end() ? nullptr : it->second.get();
 }
 

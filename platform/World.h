@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "platform/Object.h"
@@ -168,20 +167,28 @@ public:
 private:
     friend detail::WorldState& detail::state(World& w);
     friend Entity* resolveSlot(const World* w, uint32_t slot, uint32_t gen);
-    std::shared_ptr<void>& sharedSlot(std::type_index type);
-    void* findSharedSlot(std::type_index type) const;
+    std::shared_ptr<void>& sharedSlot(const void* key);
+    void* findSharedSlot(const void* key) const;
     std::unique_ptr<detail::WorldState> s_;
 };
 
+namespace detail {
+// The key of World::shared<T>(): one address per type. Type names would not do: two sources
+// may each keep a type of the same name in an anonymous namespace, and some compilers' type
+// names do not tell those apart.
+template <class T>
+inline constexpr char sharedKey = 0;
+}  // namespace detail
+
 template <class T>
 T& World::shared() {
-    auto& slot = sharedSlot(std::type_index(typeid(T)));
+    auto& slot = sharedSlot(&detail::sharedKey<T>);
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
 }
 template <class T>
 T* World::findShared() const {
-    return static_cast<T*>(findSharedSlot(std::type_index(typeid(T))));
+    return static_cast<T*>(findSharedSlot(&detail::sharedKey<T>));
 }
 
 template <class T>

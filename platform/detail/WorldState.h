@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -129,7 +128,7 @@ public:
 
     // ---- services ----
     std::vector<std::unique_ptr<WorldSystem>> systems;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> shared;  // World::shared<T>()
+    std::unordered_map<const void*, std::shared_ptr<void>> shared;  // World::shared<T>(), by detail::sharedKey<T>
     Random random;
     bool quitRequested = false;
     std::unique_ptr<Physics> physics;

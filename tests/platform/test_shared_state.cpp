@@ -3,6 +3,8 @@
 
 #include "support/TestWorld.h"
 
+int& otherSourcesRosterCount(pf::World& w);  // test_shared_state_other.cpp
+
 namespace {
 
 struct Roster {
@@ -24,6 +26,17 @@ TEST(SharedState, EachWorldHasItsOwnCopy) {
         EXPECT_EQ(a->shared<int>(), 0) << "any default-constructible type";
     }
     EXPECT_EQ(Roster::destroyed, 2) << "destroyed with its world";
+}
+
+TEST(SharedState, SameNamedTypesOfTwoSourcesKeepTheirOwnSlots) {
+    // Each source's anonymous Roster is its own type: one must never be handed the other's
+    // (type names alone do not tell them apart under every compiler).
+    wpt::TestWorld w;
+    w->shared<Roster>().names.push_back("here");
+    EXPECT_EQ(otherSourcesRosterCount(w.world()), 41);
+    ++otherSourcesRosterCount(w.world());
+    EXPECT_EQ(w->shared<Roster>().names, std::vector<std::string>{"here"});
+    EXPECT_EQ(otherSourcesRosterCount(w.world()), 42);
 }
 
 }  // namespace
