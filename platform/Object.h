@@ -17,6 +17,7 @@ class GameObject;
 struct ClassInfo;
 namespace detail {
 class WorldState;
+struct PhysicsImpl;
 }
 
 enum class Space { Self, World };
@@ -104,6 +105,14 @@ private:
     friend class GameObject;
     friend class World;
     friend class detail::WorldState;
+    friend struct detail::PhysicsImpl;
+    // A body's pose after a physics step: its rotation is already of unit length.
+    void setPhysicsPose(const Vec3& p, const Quat& unitRotation) {
+        if (parent_) return setPositionAndRotation(p, unitRotation);
+        localPosition_ = p;
+        localRotation_ = unitRotation;
+        changed();
+    }
     // Physics reads poses and versions every step: the common case (a root, no children)
     // stays inline.
     void changed() {

@@ -137,7 +137,7 @@ void PhysicsImpl::writeBack() {
         if (!write) continue;
         Transform& tf = b.self.transform();
         uint64_t before = Transform::changeCount();
-        tf.setPositionAndRotation(b.objectPosition(), b.objectRotation());
+        tf.setPhysicsPose(b.objectPosition(), b.objectRotation());
         // Objects below a body moved with it: what they carry (colliders of their own,
         // nested bodies) is looked at in the next sync, so those moves are not ours.
         if (tf.childCount() == 0) writes += Transform::changeCount() - before;
@@ -145,7 +145,7 @@ void PhysicsImpl::writeBack() {
         // Our own write moved the colliders under the body, not game code.
         for (ColliderState* c : b.solids)
             c->version = &c->gameObject() == &b.self.gameObject() ? b.version : c->gameObject().transform().version();
-        updateRidingTriggers(b);
+        if (!b.triggers.empty()) updateRidingTriggers(b);
     }
     // Only if nothing else moved in between do our own writes count as seen.
     if (Transform::changeCount() - changesBeforeWrite == writes) seenChanges = Transform::changeCount();

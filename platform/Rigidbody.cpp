@@ -31,6 +31,12 @@ inline bool checkFinite(const Vec3& v, const Rigidbody& rb, const char* what) {
     }
     p.any = true;
 }
+[[gnu::noinline]] void pushAtPosition(Rigidbody& r, BodyState& b, const Vec3& f, const Vec3& p, ForceMode mode) {
+    bool current = b.inWorld && !b.shapeDirty && b.version == r.transform().version();
+    Vec3 com = current ? toVec(b.body.getWorldTransform().getOrigin()) : r.worldCenterOfMass();
+    accumulate(b.pending, f, mode, false);
+    accumulate(b.pending, glm::cross(p - com, f), mode, true);
+}
 }  // namespace
 
 Rigidbody::Rigidbody() = default;
@@ -198,20 +204,18 @@ void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
         reportNotFinite(*this, "addForceAtPosition");
         return;
     }
-    BodyState& b = state();
-    // Where the body already is (nothing moved it since the physics last saw it), its centre
-    // of mass is Bullet's origin: no need to bring the world up to date for every push.
-    bool current = b.inWorld && !b.shapeDirty && b.version == transform().version();
-    Vec3 com = current ? toVec(b.body.getWorldTransform().getOrigin()) : worldCenterOfMass();
-    Vec3 torque = glm::cross(p - com, f);
-    if (mode == ForceMode::Force) {  // what buoyancy and thrusters push with, many times a step
-        b.pending.force += f;
-        b.pending.torque += torque;
-        b.pending.any = true;
+    // The common push (a force on a body the physics has where it is) stays a leaf; the rest
+    // takes the general way.
+    BodyState* b = state_.get();
+    if (b && mode == ForceMode::Force && b->inWorld && !b->shapeDirty && b->version == transform().version()) [[likely]] {
+        // Nothing moved the body since the physics last saw it: its centre of mass is Bullet's origin.
+        Vec3 com = toVec(b->body.getWorldTransform().getOrigin());
+        b->pending.force += f;
+        b->pending.torque += glm::cross(p - com, f);
+        b->pending.any = true;
         return;
     }
-    accumulate(b.pending, f, mode, false);
-    accumulate(b.pending, torque, mode, true);
+    pushAtPosition(*this, state(), f, p, mode);
 }
 
 void Rigidbody::addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier, ForceMode mode) {
