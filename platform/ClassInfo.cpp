@@ -197,8 +197,7 @@ int64_t readEnum(const Json& j, std::span<const char* const> names, int64_t min,
     }
     if (!j.is_string()) throw FieldError("expected an enum name or number, got " + jsonKind(j));
     const std::string& name = j.get_ref<const std::string&>();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (name == names[i]) return int64_t(i);
+    if (auto i = indexOfName(names, name)) return int64_t(*i);
     throw FieldError("unknown value \"" + name + "\"");
 }
 void writeEnum(std::string_view name, int64_t value, Json& out) {

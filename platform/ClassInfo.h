@@ -86,6 +86,7 @@ enum Phase : uint32_t {
     PhaseCollisionExit = 1u << 9,
     PhaseContacts = PhaseTriggerEnter | PhaseTriggerStay | PhaseTriggerExit | PhaseCollisionEnter |
                     PhaseCollisionStay | PhaseCollisionExit,
+    PhaseCollisions = PhaseCollisionEnter | PhaseCollisionStay | PhaseCollisionExit,
 };
 
 class CloneContext;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -17,12 +18,17 @@ namespace pf {
 template <class E>
 inline constexpr std::array<const char*, 0> enumNames{};
 
+// Position of a name in a list of names (the value it stands for), or none.
+constexpr std::optional<size_t> indexOfName(std::span<const char* const> names, std::string_view name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (name == names[i]) return i;
+    return std::nullopt;
+}
+
 template <class E>
 constexpr std::optional<E> enumFromName(std::string_view name) {
     static_assert(enumNames<E>.size() > 0, "give the enumeration its names: specialise pf::enumNames");
-    const auto& names = enumNames<E>;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (name == names[i]) return E(std::underlying_type_t<E>(i));
+    if (auto i = indexOfName(enumNames<E>, name)) return E(std::underlying_type_t<E>(*i));
     return std::nullopt;
 }
 

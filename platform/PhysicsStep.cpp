@@ -257,7 +257,7 @@ void PhysicsImpl::gatherContacts() {
         if (p0->kind == ProxyKind::Controller || p1->kind == ProxyKind::Controller) continue;
         // Pairs nobody listens to cost one look at each side's cached listeners.
         uint32_t l0 = listeners(*p0), l1 = listeners(*p1);
-        if (!((l0 | l1) & kCollisionPhases)) continue;
+        if (!((l0 | l1) & PhaseCollisions)) continue;
         bool touching = false;
         for (int k = 0; k < np && !touching; ++k) touching = m->getContactPoint(k).getDistance() <= kTouchDistance;
         if (!touching) continue;

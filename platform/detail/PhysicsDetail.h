@@ -369,7 +369,6 @@ void meshHitInfo(const ColliderState& c, int triangle, const Vec3& worldPoint, V
 // In the order of the Phase bits PhaseTriggerEnter .. PhaseCollisionExit.
 enum class EventKind : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
 constexpr uint32_t phaseOf(EventKind k) { return PhaseTriggerEnter << uint32_t(k); }
-constexpr uint32_t kCollisionPhases = PhaseCollisionEnter | PhaseCollisionStay | PhaseCollisionExit;
 // Contact callbacks the components of an object have (Phase bits).
 uint32_t listenersOf(const GameObject& o);
 

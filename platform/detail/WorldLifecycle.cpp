@@ -65,8 +65,7 @@ void WorldState::wake(const std::vector<GameObject*>& objects) {
 
 void WorldState::componentAdded(Component& c) {
     c.sequence_ = ++sequence;
-    constexpr uint32_t kCollisionCallbacks = PhaseCollisionEnter | PhaseCollisionStay | PhaseCollisionExit;
-    if (c.classInfo().phases & kCollisionCallbacks) collisionListeners = true;
+    if (c.classInfo().phases & PhaseCollisions) collisionListeners = true;
     if (loading > 0) return;
     GameObject& o = c.gameObject();
     if (!o.activeInHierarchy_) return;
